@@ -1,0 +1,18 @@
+#include "platform/openssl_error.hpp"
+
+#include <openssl/err.h>
+
+namespace ondrel::platform {
+
+std::string take_openssl_error(const char* fallback) {
+  std::string text;
+  while (const unsigned long code = ERR_get_error()) {
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    if (!text.empty()) text += "; ";
+    text += buffer;
+  }
+  return text.empty() ? std::string(fallback) : text;
+}
+
+}  // namespace ondrel::platform
