@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Configures (once) and builds one of the project's build trees.
+# Usage: scripts/build.sh release|test|fuzz [ninja targets...]
+#   release  build/release: optimised, what scripts/run.sh starts, with the benchmarks
+#   test     build/test: our code with AddressSanitizer and UndefinedBehaviorSanitizer, asserts on
+#   fuzz     build/fuzz: clang, libFuzzer targets only
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tree=${1:?usage: build.sh release|test|fuzz [targets...]}; shift
+dir="$root/build/$tree"
+case "$tree" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=ON) ;;
+  test) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g"
+              -DONDREL_SANITIZE=ON -DONDREL_BUILD_TESTS=ON -DONDREL_BUILD_BENCH=ON) ;;
+  fuzz) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DONDREL_FUZZ=ON) ;;
+  *) echo "build.sh: unknown tree '$tree' (release, test or fuzz)" >&2; exit 2 ;;
+esac
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+fi
+ninja -C "$dir" "$@" | grep -v '^\[' || [ "${PIPESTATUS[0]}" = 0 ]
