@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one of the project's build trees.
+# Configures and builds one of the project's build trees.
 # Usage: scripts/build.sh release|test|fuzz [ninja targets...]
 #   release  build/release: optimised, what scripts/run.sh starts, with the benchmarks
 #   test     build/test: our code with AddressSanitizer and UndefinedBehaviorSanitizer, asserts on
@@ -15,7 +15,6 @@ case "$tree" in
   fuzz) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DONDREL_FUZZ=ON) ;;
   *) echo "build.sh: unknown tree '$tree' (release, test or fuzz)" >&2; exit 2 ;;
 esac
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-fi
+# Configuring again is cheap and keeps the tree's options in step with this script.
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 ninja -C "$dir" "$@" | grep -v '^\[' || [ "${PIPESTATUS[0]}" = 0 ]
