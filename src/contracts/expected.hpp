@@ -4,6 +4,7 @@
 // rename.
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -81,21 +82,21 @@ class [[nodiscard]] Expected<void, E> {
   Expected() = default;
   template <class G>
     requires std::is_constructible_v<E, const G&>
-  Expected(const Unexpected<G>& error) : error_(error.error()), failed_(true) {}
+  Expected(const Unexpected<G>& error) : error_(std::in_place, error.error()) {}
   template <class G>
     requires std::is_constructible_v<E, G&&>
-  Expected(Unexpected<G>&& error) : error_(std::move(error).error()), failed_(true) {}
+  Expected(Unexpected<G>&& error) : error_(std::in_place, std::move(error).error()) {}
 
-  bool has_value() const noexcept { return !failed_; }
+  bool has_value() const noexcept { return !error_.has_value(); }
   explicit operator bool() const noexcept { return has_value(); }
 
-  E& error() & { assert(failed_); return error_; }
-  const E& error() const& { assert(failed_); return error_; }
-  E&& error() && { assert(failed_); return std::move(error_); }
+  E& error() & { assert(error_); return *error_; }
+  const E& error() const& { assert(error_); return *error_; }
+  E&& error() && { assert(error_); return std::move(*error_); }
 
  private:
-  E error_{};
-  bool failed_ = false;
+  // Optional, so that error types without a default constructor can be used.
+  std::optional<E> error_;
 };
 
 }  // namespace ondrel
