@@ -47,11 +47,15 @@ Expected<void, AppError> probe_store_unlock(sqlite3* db, bool file_existed) {
 
 Expected<void, AppError> check_store_integrity(sqlite3* db) {
   auto rows = query_text_column(db, "PRAGMA cipher_integrity_check");
-  if (!rows) return Unexpected(database_corrupt());
-  for (const auto& row : *rows) {
-    if (!reads_ok(row)) return Unexpected(database_corrupt());
-  }
+  if (!rows || !integrity_rows_verified(*rows)) return Unexpected(database_corrupt());
   return {};
+}
+
+bool integrity_rows_verified(const std::vector<std::string>& rows) {
+  for (const auto& row : rows) {
+    if (!reads_ok(row)) return false;
+  }
+  return true;
 }
 
 Expected<std::shared_ptr<ProfileStore>, AppError> open_keyed_store(const std::filesystem::path& path,

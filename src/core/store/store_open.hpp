@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "contracts/expected.hpp"
 #include "core/store/migration_steps.hpp"
@@ -33,5 +35,7 @@ Expected<std::shared_ptr<ProfileStore>, AppError> open_store_file(const std::fil
 
 Expected<void, AppError> probe_store_unlock(sqlite3* db, bool file_existed);
 Expected<void, AppError> check_store_integrity(sqlite3* db);
+// Every row reads "ok" in any mix of case; no rows at all also verifies.
+bool integrity_rows_verified(const std::vector<std::string>& rows);
 
 }  // namespace ondrel::store
