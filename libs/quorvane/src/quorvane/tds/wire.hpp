@@ -1,0 +1,105 @@
+#pragma once
+// Bounds-checked reading of wire bytes and little-endian writing. Inside the codec a failed read
+// throws DecodeFailure; every public entry point catches it and returns the TdsError as a value.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quorvane/tds/error.hpp"
+
+namespace quorvane {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct DecodeFailure {
+  TdsError error;
+};
+
+[[noreturn]] inline void throw_error(TdsError error) { throw DecodeFailure{std::move(error)}; }
+[[noreturn]] inline void throw_protocol(std::string text) { throw_error(TdsError::protocol(std::move(text))); }
+
+// A cursor over bytes that are all in memory. When `streaming` is set, the bytes are only what has
+// arrived so far: a read past the end records how many bytes the decoder needs in all, so that the
+// caller can wait for more and decode again from the start of the token.
+class WireReader {
+ public:
+  WireReader(std::span<const std::uint8_t> data, bool streaming = false)
+      : data_(data.data()), size_(data.size()), streaming_(streaming) {}
+
+  std::size_t pos() const { return pos_; }
+  std::size_t remaining() const { return size_ - pos_; }
+  bool at_end() const { return pos_ == size_; }
+  bool starved() const { return starved_; }
+  std::size_t needed() const { return needed_; }
+
+  const std::uint8_t* take(std::size_t n) {
+    if (size_ - pos_ < n) {
+      if (streaming_) {
+        starved_ = true;
+        needed_ = pos_ + n;
+      } else {
+        pos_ = size_;
+      }
+      throw_error(TdsError::eof());
+    }
+    const std::uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  std::uint8_t u8() { return *take(1); }
+  std::uint16_t u16() { const auto* p = take(2); return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+  std::uint32_t u32() { return le32(take(4)); }
+  std::uint64_t u64() { const auto* p = take(8); return le32(p) | (std::uint64_t{le32(p + 4)} << 32); }
+  std::uint16_t u16_be() { const auto* p = take(2); return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+  Bytes bytes(std::size_t n) { const auto* p = take(n); return Bytes(p, p + n); }
+  std::span<const std::uint8_t> span(std::size_t n) { const auto* p = take(n); return {p, n}; }
+
+  static std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  bool streaming_;
+  bool starved_ = false;
+  std::size_t needed_ = 0;
+};
+
+inline void put_u8(Bytes& out, std::uint8_t v) { out.push_back(v); }
+inline void put_u16(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put_u32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void put_u64(Bytes& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void put_u16_be(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+inline void set_u32(Bytes& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+// Lower-case hexadecimal without prefix or leading zeros.
+inline std::string hex_lower(unsigned v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  do {
+    s.insert(s.begin(), digits[v & 0xF]);
+    v >>= 4;
+  } while (v != 0);
+  return s;
+}
+
+}  // namespace quorvane
