@@ -1,0 +1,259 @@
+#include "pgwire/backend.hpp"
+
+#include <charconv>
+
+#include "byte_reader.hpp"
+
+namespace pgwire {
+
+using detail::ByteReader;
+
+namespace {
+
+ondrel::Unexpected<Error> malformed(char type) {
+  return fail(ErrorKind::protocol, std::string("malformed message of type '") +
+                                       (type >= 0x20 && type < 0x7f ? std::string(1, type) : std::string("?")) + "'");
+}
+
+Result<ServerMessage> parse_fields(std::string_view body, char type) {
+  ByteReader r(body);
+  ServerMessage msg;
+  for (;;) {
+    const auto code = static_cast<char>(r.u8());
+    if (!r.ok()) return malformed(type);
+    if (code == '\0') break;
+    const auto value = r.cstr();
+    if (!r.ok()) return malformed(type);
+    msg.fields.emplace_back(code, std::string(value));
+  }
+  if (!r.at_end()) return malformed(type);
+  return msg;
+}
+
+Result<BackendMessage> parse_row_description(std::string_view body) {
+  ByteReader r(body);
+  const auto count = r.i16();
+  if (!r.ok() || count < 0) return malformed('T');
+  RowDescription d;
+  // Each column takes at least 19 bytes, so a count the body cannot hold is refused before
+  // anything is reserved.
+  if (static_cast<std::size_t>(count) * 19 > r.remaining()) return malformed('T');
+  d.columns.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Column c;
+    c.name = std::string(r.cstr());
+    c.table_oid = static_cast<std::uint32_t>(r.i32());
+    c.column_number = r.i16();
+    c.type_oid = static_cast<std::uint32_t>(r.i32());
+    c.type_size = r.i16();
+    c.type_modifier = r.i32();
+    const auto format = r.i16();
+    if (!r.ok() || (format != 0 && format != 1)) return malformed('T');
+    c.format = static_cast<Format>(format);
+    d.columns.push_back(std::move(c));
+  }
+  if (!r.at_end()) return malformed('T');
+  return d;
+}
+
+Result<BackendMessage> parse_data_row(std::string_view body) {
+  ByteReader r(body);
+  const auto count = r.i16();
+  if (!r.ok() || count < 0) return malformed('D');
+  for (int i = 0; i < count; ++i) {
+    const auto len = r.i32();
+    if (!r.ok() || len < -1) return malformed('D');
+    if (len > 0) r.bytes(static_cast<std::size_t>(len));
+    if (!r.ok()) return malformed('D');
+  }
+  if (!r.at_end()) return malformed('D');
+  return DataRow{body, static_cast<std::uint16_t>(count)};
+}
+
+Result<BackendMessage> parse_copy_response(char type, std::string_view body) {
+  ByteReader r(body);
+  CopyResponse c;
+  c.kind = type;
+  const auto overall = r.u8();
+  const auto count = r.i16();
+  if (!r.ok() || overall > 1 || count < 0) return malformed(type);
+  c.format = static_cast<Format>(overall);
+  if (static_cast<std::size_t>(count) * 2 != r.remaining()) return malformed(type);
+  for (int i = 0; i < count; ++i) {
+    const auto f = r.i16();
+    if (f != 0 && f != 1) return malformed(type);
+    c.column_formats.push_back(static_cast<Format>(f));
+  }
+  return c;
+}
+
+template <class M>
+Result<BackendMessage> empty_body(char type, std::string_view body) {
+  if (!body.empty()) return malformed(type);
+  return M{};
+}
+
+}  // namespace
+
+std::string_view ServerMessage::field(char code) const {
+  for (const auto& [c, value] : fields) {
+    if (c == code) return value;
+  }
+  return {};
+}
+
+std::string_view ServerMessage::severity() const {
+  const auto plain = field('V');
+  return plain.empty() ? field('S') : plain;
+}
+
+std::string_view to_string(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::io: return "io";
+    case ErrorKind::timeout: return "timeout";
+    case ErrorKind::cancelled: return "cancelled";
+    case ErrorKind::protocol: return "protocol";
+    case ErrorKind::server: return "server";
+    case ErrorKind::authentication: return "authentication";
+    case ErrorKind::tls: return "tls";
+    case ErrorKind::tls_refused: return "tls_refused";
+    case ErrorKind::broken: return "broken";
+    case ErrorKind::usage: return "usage";
+  }
+  return "unknown";
+}
+
+Result<std::optional<Frame>> next_frame(std::string_view data, std::size_t max_message) {
+  if (data.size() < 5) return std::optional<Frame>{};
+  ByteReader r(data.substr(1, 4));
+  const auto len = r.i32();
+  if (len < 4) return fail(ErrorKind::protocol, "message length below 4");
+  if (static_cast<std::size_t>(len) > max_message) {
+    return fail(ErrorKind::protocol, "message length over the limit");
+  }
+  const auto total = static_cast<std::size_t>(len) + 1;
+  if (data.size() < total) return std::optional<Frame>{};
+  return std::optional<Frame>{Frame{data[0], data.substr(5, total - 5)}};
+}
+
+Result<bool> parse_ssl_answer(char byte) {
+  if (byte == 'S') return true;
+  if (byte == 'N') return false;
+  return fail(ErrorKind::protocol, "unexpected answer to the TLS request");
+}
+
+Result<BackendMessage> parse_backend_message(const Frame& frame) {
+  const auto body = frame.body;
+  switch (frame.type) {
+    case 'R': {
+      ByteReader r(body);
+      AuthRequest a;
+      a.code = r.i32();
+      if (!r.ok()) return malformed('R');
+      a.data = r.rest();
+      if (a.code == 5 && a.data.size() != 4) return malformed('R');
+      if ((a.code == 0 || a.code == 3) && !a.data.empty()) return malformed('R');
+      return a;
+    }
+    case 'K': {
+      ByteReader r(body);
+      BackendKey k{r.i32(), r.i32()};
+      if (!r.at_end()) return malformed('K');
+      return k;
+    }
+    case 'S': {
+      ByteReader r(body);
+      ParameterStatus p{r.cstr(), r.cstr()};
+      if (!r.at_end()) return malformed('S');
+      return p;
+    }
+    case 'Z': {
+      if (body.size() != 1 || (body[0] != 'I' && body[0] != 'T' && body[0] != 'E')) return malformed('Z');
+      return ReadyForQuery{body[0]};
+    }
+    case 'T': return parse_row_description(body);
+    case 't': {
+      ByteReader r(body);
+      const auto count = r.i16();
+      if (!r.ok() || count < 0 || static_cast<std::size_t>(count) * 4 != r.remaining()) return malformed('t');
+      ParameterDescription d;
+      d.types.reserve(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) d.types.push_back(static_cast<std::uint32_t>(r.i32()));
+      return d;
+    }
+    case 'D': return parse_data_row(body);
+    case 'C': {
+      ByteReader r(body);
+      CommandComplete c{r.cstr()};
+      if (!r.at_end()) return malformed('C');
+      return c;
+    }
+    case 'N': {
+      auto m = parse_fields(body, 'N');
+      if (!m) return ondrel::Unexpected(std::move(m).error());
+      return Notice{std::move(*m)};
+    }
+    case 'E': {
+      auto m = parse_fields(body, 'E');
+      if (!m) return ondrel::Unexpected(std::move(m).error());
+      return ErrorResponse{std::move(*m)};
+    }
+    case 'A': {
+      ByteReader r(body);
+      Notification n;
+      n.process_id = r.i32();
+      n.channel = r.cstr();
+      n.payload = r.cstr();
+      if (!r.at_end()) return malformed('A');
+      return n;
+    }
+    case 'G':
+    case 'H':
+    case 'W': return parse_copy_response(frame.type, body);
+    case 'd': return CopyData{body};
+    case 'c': return empty_body<CopyDone>('c', body);
+    case 'v': {
+      ByteReader r(body);
+      NegotiateProtocol n;
+      n.newest_minor = r.i32();
+      const auto count = r.i32();
+      if (!r.ok() || count < 0 || static_cast<std::size_t>(count) > r.remaining()) return malformed('v');
+      for (int i = 0; i < count; ++i) n.unknown_options.push_back(r.cstr());
+      if (!r.at_end()) return malformed('v');
+      return n;
+    }
+    case '1': return empty_body<ParseComplete>('1', body);
+    case '2': return empty_body<BindComplete>('2', body);
+    case '3': return empty_body<CloseComplete>('3', body);
+    case 'n': return empty_body<NoData>('n', body);
+    case 'I': return empty_body<EmptyQuery>('I', body);
+    case 's': return empty_body<PortalSuspended>('s', body);
+    default: return fail(ErrorKind::protocol, "unknown message type");
+  }
+}
+
+bool DataRowFields::next(std::optional<std::string_view>& field) {
+  if (left_ == 0) return false;
+  --left_;
+  ByteReader r(rest_);
+  const auto len = r.i32();
+  if (len < 0) {
+    field.reset();
+  } else {
+    field = r.bytes(static_cast<std::size_t>(len));
+  }
+  rest_ = r.rest();
+  return true;
+}
+
+std::optional<std::uint64_t> rows_affected(std::string_view tag) {
+  const auto space = tag.rfind(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const auto digits = tag.substr(space + 1);
+  std::uint64_t n = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc{} || ptr != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  return n;
+}
+
+}  // namespace pgwire
