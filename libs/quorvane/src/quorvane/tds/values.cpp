@@ -1,7 +1,7 @@
 #include "quorvane/tds/values.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 namespace quorvane {
@@ -178,10 +178,11 @@ TdsStatus encode_money_scaled(Bytes& out, std::size_t width, i128 amount, const 
   return {};
 }
 
+// Shortest text that reads back as the same double.
 static std::string float_text(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
 }
 
 TdsStatus encode_money_f64(Bytes& out, std::size_t width, double value, bool with_length) {
