@@ -1,0 +1,215 @@
+// MD5 and SCRAM-SHA-256 answers against values computed independently (RFC 7677's example and a
+// separate implementation), and the start-up machine's handling of each authentication path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pgwire/auth.hpp"
+#include "pgwire/frontend.hpp"
+#include "pgwire/startup.hpp"
+#include "wire_bytes.hpp"
+
+namespace pgwire {
+namespace {
+
+using test::be32;
+using test::cstr;
+using test::msg;
+
+constexpr std::string_view client_nonce = "rOprNGfwEbeRWgbNEkqO";
+constexpr std::string_view server_first =
+    "r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096";
+
+TEST(PgwireAuth, Md5AnswerMatchesTheServersFormula) {
+  EXPECT_EQ(md5_password_answer("alice", "secret", "\x01\x02\x03\x04"), "md598a0412b9c31436fc53776e863350083");
+}
+
+TEST(PgwireAuth, Base64RoundTripsAndRefusesBadInput) {
+  for (const std::string& s : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("abcd"), std::string("\0\xff\x10", 3)}) {
+    auto back = base64_decode(base64_encode(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+  }
+  for (const char* bad : {"abc", "a===", "ab=c", "ab!c"}) EXPECT_FALSE(base64_decode(bad)) << bad;
+}
+
+TEST(PgwireAuth, ScramFollowsTheRfcExample) {
+  ScramClient client("pencil", "", false, std::string(client_nonce), "user");
+  EXPECT_EQ(client.client_first(), "n,,n=user,r=rOprNGfwEbeRWgbNEkqO");
+  auto final_message = client.client_final(server_first);
+  ASSERT_TRUE(final_message);
+  EXPECT_EQ(*final_message,
+            "c=biws,r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,p=dHzbZapWIk4jUhN+Ute9ytag9zjfMHgsqmmiz7AndVQ=");
+  EXPECT_TRUE(client.verify_server_final("v=6rriTRBi23WpRR/wtup+mMhUZUn/dB5nLTJRsjl95G4="));
+}
+
+TEST(PgwireAuth, ScramRefusesAForgedOrHostileServer) {
+  struct Case {
+    const char* what;
+    std::string server_first;
+    std::string server_final;
+  };
+  const Case cases[] = {
+      {"nonce not extending ours", "r=other,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
+      {"nonce equal to ours", "r=rOprNGfwEbeRWgbNEkqO,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
+      {"zero iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=0", ""},
+      {"huge iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=2000000000", ""},
+      {"bad salt", "r=rOprNGfwEbeRWgbNEkqOx,s=!!!!,i=4096", ""},
+      {"mandatory extension", "m=ext,r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
+      {"wrong signature", std::string(server_first), "v=AAAATRBi23WpRR/wtup+mMhUZUn/dB5nLTJRsjl95G4="},
+      {"server error", std::string(server_first), "e=invalid-proof"},
+  };
+  for (const auto& c : cases) {
+    ScramClient client("pencil", "", false, std::string(client_nonce), "user");
+    auto final_message = client.client_final(c.server_first);
+    if (c.server_final.empty()) {
+      EXPECT_FALSE(final_message) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(final_message) << c.what;
+    auto verified = client.verify_server_final(c.server_final);
+    ASSERT_FALSE(verified) << c.what;
+    EXPECT_EQ(verified.error().kind, ErrorKind::authentication) << c.what;
+  }
+}
+
+// Feeds server messages to a start-up machine and collects what it sends back.
+struct Script {
+  StartupMachine machine;
+  std::string sent;
+
+  explicit Script(StartupOptions options) : machine(std::move(options)) {
+    auto first = machine.start();
+    EXPECT_TRUE(first);
+    if (first) sent = *first;
+  }
+  Result<std::string> feed(const std::string& bytes) {
+    std::string_view rest = bytes;
+    std::string out;
+    while (!rest.empty()) {
+      auto frame = next_frame(rest);
+      if (!frame || !*frame) return fail(ErrorKind::protocol, "bad test bytes");
+      rest.remove_prefix((*frame)->size());
+      auto reply = machine.on_frame(**frame);
+      if (!reply) return reply;
+      out += *reply;
+    }
+    return out;
+  }
+};
+
+std::string auth(std::int32_t code, const std::string& data = {}) { return msg('R', be32(code) + data); }
+std::string ready_sequence() {
+  return auth(0) + msg('S', cstr("server_version") + cstr("15.4")) + msg('S', cstr("TimeZone") + cstr("UTC")) +
+         msg('K', be32(99) + be32(1234)) + msg('Z', "I");
+}
+
+StartupOptions options(std::optional<std::string> password, std::string binding = {}) {
+  StartupOptions o;
+  o.user = "alice";
+  o.database = "shop";
+  o.application_name = "Ondrel";
+  o.password = std::move(password);
+  o.channel_binding = std::move(binding);
+  o.tls_active = !o.channel_binding.empty();
+  o.scram_nonce = std::string(client_nonce);
+  return o;
+}
+
+TEST(PgwireStartup, TrustLoginKeepsParametersAndBackendKey) {
+  Script s(options(std::nullopt));
+  auto reply = s.feed(ready_sequence());
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->empty());
+  ASSERT_TRUE(s.machine.ready());
+  EXPECT_EQ(s.machine.backend_key().process_id, 99);
+  EXPECT_EQ(s.machine.backend_key().secret_key, 1234);
+  EXPECT_EQ(s.machine.parameters().size(), 2u);
+}
+
+TEST(PgwireStartup, CleartextAndMd5SendThePasswordMessage) {
+  {
+    Script s(options("secret"));
+    auto reply = s.feed(auth(3));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, msg('p', cstr("secret")));
+    ASSERT_TRUE(s.feed(ready_sequence()));
+    EXPECT_TRUE(s.machine.ready());
+  }
+  {
+    Script s(options("secret"));
+    auto reply = s.feed(auth(5, "\x01\x02\x03\x04"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, msg('p', cstr("md598a0412b9c31436fc53776e863350083")));
+  }
+}
+
+TEST(PgwireStartup, ScramWithAndWithoutChannelBinding) {
+  struct Case {
+    std::string binding;
+    const char* mechanisms;
+    std::string mechanism;
+    std::string gs2;
+    std::string client_final;
+    std::string server_final;
+  };
+  std::string binding;
+  for (int i = 0; i < 32; ++i) binding.push_back(static_cast<char>(i));
+  const Case cases[] = {
+      {"", "SCRAM-SHA-256", "SCRAM-SHA-256", "n,,",
+       "c=biws,r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,p=qvT2SWdEH5Q06albL+hjSYuUhCG7VndFyzIb7CK4n9k=",
+       "v=3HO6Qt1M4MKJrmlKaoOqLAI0/0TV0HZe7J9H3MBtSOg="},
+      {binding, "SCRAM-SHA-256-PLUS", "SCRAM-SHA-256-PLUS", "p=tls-server-end-point,,",
+       "c=cD10bHMtc2VydmVyLWVuZC1wb2ludCwsAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=,r=rOprNGfwEbeRWgbNEkqO%"
+       "hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,p=Q8h71kjaoMzNI7dPksDrhRE/5mTUObF0fUHVIgBOWQg=",
+       "v=ykwoqH8mLqO5AQCeuwwf6lsj9f8zyJZT/CcvAbN4Ssc="},
+  };
+  for (const auto& c : cases) {
+    Script s(options("pencil", c.binding));
+    std::string list = std::string(c.mechanisms) + '\0' + "SCRAM-SHA-256" + '\0' + '\0';
+    auto first = s.feed(auth(10, list));
+    ASSERT_TRUE(first) << c.mechanism;
+    const std::string client_first = c.gs2 + "n=,r=" + std::string(client_nonce);
+    EXPECT_EQ(*first, msg('p', cstr(c.mechanism) + be32(static_cast<std::int32_t>(client_first.size())) + client_first));
+    auto second = s.feed(auth(11, std::string(server_first)));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, msg('p', c.client_final));
+    auto done = s.feed(auth(12, c.server_final) + ready_sequence());
+    ASSERT_TRUE(done) << done.error().text;
+    EXPECT_TRUE(s.machine.ready());
+  }
+}
+
+TEST(PgwireStartup, RefusesUnsafeOrBrokenExchanges) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> password;
+    std::string server;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"password asked without one", std::nullopt, auth(3), ErrorKind::authentication},
+      {"unsupported method (GSS)", "pw", auth(7), ErrorKind::authentication},
+      {"no usable SASL mechanism", "pw", auth(10, std::string("OTHER\0\0", 7)), ErrorKind::authentication},
+      {"SCRAM ended early by AuthenticationOk", "pencil",
+       auth(10, std::string("SCRAM-SHA-256\0\0", 15)) + auth(11, std::string(server_first)) + auth(0),
+       ErrorKind::authentication},
+      {"wrong server signature", "pencil",
+       auth(10, std::string("SCRAM-SHA-256\0\0", 15)) + auth(11, std::string(server_first)) +
+           auth(12, "v=ykwoqH8mLqO5AQCeuwwf6lsj9f8zyJZT/CcvAbN4Ssc="),
+       ErrorKind::authentication},
+      {"SASL continue before SASL", "pw", auth(11, "r=x"), ErrorKind::protocol},
+      {"rows during start-up", std::nullopt, auth(0) + msg('D', std::string("\0\0", 2)), ErrorKind::protocol},
+      {"server rejects the login", "pw",
+       msg('E', std::string("SFATAL\0C28P01\0Mpassword authentication failed\0\0", 47)), ErrorKind::server},
+  };
+  for (const auto& c : cases) {
+    Script s(options(c.password));
+    auto reply = s.feed(c.server);
+    ASSERT_FALSE(reply) << c.what;
+    EXPECT_EQ(reply.error().kind, c.kind) << c.what << ": " << reply.error().text;
+  }
+}
+
+}  // namespace
+}  // namespace pgwire

@@ -1,0 +1,214 @@
+// Values of the built-in types from their text and binary forms, and malformed values refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "pgwire/types.hpp"
+#include "pgwire/value.hpp"
+#include "wire_bytes.hpp"
+
+namespace pgwire {
+namespace {
+
+using test::be16;
+using test::be32;
+using test::be64;
+
+constexpr std::int64_t day_us = 86'400'000'000LL;
+
+template <class T>
+T decoded(std::uint32_t type, Format format, const std::string& data) {
+  auto v = decode_value(type, format, data);
+  EXPECT_TRUE(v) << type << " " << data;
+  if (!v) return T{};
+  EXPECT_TRUE(std::holds_alternative<T>(v->v)) << type << " " << data << " index " << v->v.index();
+  if (!std::holds_alternative<T>(v->v)) return T{};
+  return std::get<T>(v->v);
+}
+
+TEST(PgwireValues, ScalarsFromTextAndBinaryAgree) {
+  struct Case {
+    std::uint32_t type;
+    std::string text;
+    std::string binary;
+    std::int64_t expected;
+  };
+  const Case ints[] = {
+      {oid::int2, "-32768", be16(-32768), -32768},
+      {oid::int4, "2147483647", be32(2147483647), 2147483647},
+      {oid::int8, "-9223372036854775808", be64(INT64_MIN), INT64_MIN},
+      {oid::oid, "4294967295", be32(-1), 4294967295LL},
+  };
+  for (const auto& c : ints) {
+    EXPECT_EQ(decoded<std::int64_t>(c.type, Format::text, c.text), c.expected);
+    EXPECT_EQ(decoded<std::int64_t>(c.type, Format::binary, c.binary), c.expected);
+  }
+  EXPECT_EQ(decoded<bool>(oid::boolean, Format::text, "t"), true);
+  EXPECT_EQ(decoded<bool>(oid::boolean, Format::binary, std::string(1, '\0')), false);
+  EXPECT_DOUBLE_EQ(decoded<double>(oid::float8, Format::text, "1.5"), 1.5);
+  EXPECT_DOUBLE_EQ(decoded<double>(oid::float8, Format::binary, be64(0x3ff8000000000000LL)), 1.5);
+  EXPECT_DOUBLE_EQ(decoded<double>(oid::float4, Format::binary, be32(0x3fc00000)), 1.5);
+  EXPECT_TRUE(std::isinf(decoded<double>(oid::float8, Format::text, "-Infinity")));
+  EXPECT_TRUE(std::isnan(decoded<double>(oid::float4, Format::text, "NaN")));
+  EXPECT_EQ(decoded<Money>(oid::money, Format::text, "-$1,234.56").cents, -123456);
+  EXPECT_EQ(decoded<Money>(oid::money, Format::binary, be64(123456)).cents, 123456);
+  EXPECT_EQ(decoded<std::string>(oid::varchar, Format::text, "héllo"), "héllo");
+  EXPECT_EQ(decoded<std::string>(99999, Format::text, "(1,2)"), "(1,2)");
+}
+
+TEST(PgwireValues, NumericBinaryBecomesItsExactText) {
+  struct Case {
+    std::string binary;
+    const char* text;
+  };
+  auto numeric = [](std::int16_t ndigits, std::int16_t weight, std::uint16_t sign, std::int16_t dscale,
+                    std::initializer_list<std::int16_t> digits) {
+    std::string out = be16(ndigits) + be16(weight) + be16(static_cast<std::int16_t>(sign)) + be16(dscale);
+    for (auto d : digits) out += be16(d);
+    return out;
+  };
+  const Case cases[] = {
+      {numeric(2, 0, 0, 2, {12, 3400}), "12.34"},
+      {numeric(3, 1, 0x4000, 4, {1, 2345, 6789}), "-12345.6789"},
+      {numeric(3, 1, 0x4000, 0, {1, 2345, 6789}), "-12345"},  // the display scale cuts the fraction
+      {numeric(1, -1, 0, 4, {5}), "0.0005"},
+      {numeric(1, 2, 0, 0, {7}), "700000000"},
+      {numeric(0, 0, 0, 3, {}), "0.000"},
+      {numeric(0, 0, 0xC000, 0, {}), "NaN"},
+      {numeric(0, 0, 0xD000, 0, {}), "Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decoded<Numeric>(oid::numeric, Format::binary, c.binary).text, c.text);
+  EXPECT_EQ(decoded<Numeric>(oid::numeric, Format::text, "-12.50").text, "-12.50");
+}
+
+TEST(PgwireValues, DatesAndTimesFromTextAndBinaryAgree) {
+  const std::int32_t leap_day = days_from_civil(2024, 2, 29);
+  EXPECT_EQ(days_from_civil(2000, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(1999, 12, 31), -1);
+  EXPECT_EQ(leap_day, 8825);
+  EXPECT_EQ(decoded<Date>(oid::date, Format::text, "2024-02-29").days, leap_day);
+  EXPECT_EQ(decoded<Date>(oid::date, Format::binary, be32(leap_day)).days, leap_day);
+  EXPECT_EQ(decoded<Date>(oid::date, Format::text, "infinity").days, date_infinity);
+  EXPECT_EQ(decoded<Date>(oid::date, Format::text, "0001-01-01 BC").days, days_from_civil(0, 1, 1));
+
+  const std::int64_t t = ((12 * 60 + 34) * 60 + 56) * 1'000'000LL + 789'000;
+  EXPECT_EQ(decoded<Time>(oid::time, Format::text, "12:34:56.789").micros, t);
+  EXPECT_EQ(decoded<Time>(oid::time, Format::binary, be64(t)).micros, t);
+  const auto tz = decoded<TimeTz>(oid::timetz, Format::text, "12:34:56.789+05:30");
+  EXPECT_EQ(tz.micros, t);
+  EXPECT_EQ(tz.utc_offset_seconds, 19800);
+  EXPECT_EQ(decoded<TimeTz>(oid::timetz, Format::binary, be64(t) + be32(-19800)).utc_offset_seconds, 19800);
+
+  const std::int64_t local = leap_day * day_us + t;
+  EXPECT_EQ(decoded<Timestamp>(oid::timestamp, Format::text, "2024-02-29 12:34:56.789").micros, local);
+  EXPECT_EQ(decoded<Timestamp>(oid::timestamp, Format::binary, be64(local)).micros, local);
+  EXPECT_EQ(decoded<TimestampTz>(oid::timestamptz, Format::text, "2024-02-29 12:34:56.789+05:30").micros,
+            local - 19800 * 1'000'000LL);
+  EXPECT_EQ(decoded<TimestampTz>(oid::timestamptz, Format::text, "-infinity").micros, timestamp_minus_infinity);
+
+  const auto iv = decoded<Interval>(oid::interval, Format::text, "1 year 2 mons -3 days +04:05:06.5");
+  EXPECT_EQ(iv.months, 14);
+  EXPECT_EQ(iv.days, -3);
+  EXPECT_EQ(iv.micros, ((4 * 60 + 5) * 60 + 6) * 1'000'000LL + 500'000);
+  const auto negative = decoded<Interval>(oid::interval, Format::text, "-100:00:01");
+  EXPECT_EQ(negative.micros, -(100 * 3600 + 1) * 1'000'000LL);
+  const auto bin = decoded<Interval>(oid::interval, Format::binary, be64(5) + be32(6) + be32(7));
+  EXPECT_EQ(bin.micros, 5);
+  EXPECT_EQ(bin.days, 6);
+  EXPECT_EQ(bin.months, 7);
+}
+
+TEST(PgwireValues, BytesUuidNetworkBitsAndJson) {
+  EXPECT_EQ(decoded<Bytes>(oid::bytea, Format::text, "\\x00ff10").data, std::string("\0\xff\x10", 3));
+  EXPECT_EQ(decoded<Bytes>(oid::bytea, Format::text, "a\\\\b\\001").data, std::string("a\\b\x01", 4));
+  EXPECT_EQ(decoded<Bytes>(oid::bytea, Format::binary, std::string("\0x", 2)).data, std::string("\0x", 2));
+
+  const auto u = decoded<Uuid>(oid::uuid, Format::text, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+  EXPECT_EQ(u.bytes[0], 0xa0);
+  EXPECT_EQ(u.bytes[15], 0x11);
+  EXPECT_EQ(decoded<Uuid>(oid::uuid, Format::binary, std::string(reinterpret_cast<const char*>(u.bytes.data()), 16)).bytes,
+            u.bytes);
+
+  const auto net = decoded<Inet>(oid::cidr, Format::text, "10.1.0.0/16");
+  EXPECT_FALSE(net.v6);
+  EXPECT_EQ(net.prefix, 16);
+  EXPECT_TRUE(net.cidr);
+  EXPECT_EQ(net.address[1], 1);
+  const auto host6 = decoded<Inet>(oid::inet, Format::text, "::1");
+  EXPECT_TRUE(host6.v6);
+  EXPECT_EQ(host6.prefix, 128);
+  const auto bin6 = decoded<Inet>(oid::inet, Format::binary, std::string("\x03\x40\x00\x10", 4) + std::string(16, '\x01'));
+  EXPECT_TRUE(bin6.v6);
+  EXPECT_EQ(bin6.prefix, 64);
+
+  const auto bits = decoded<BitString>(oid::varbit, Format::text, "101000001");
+  EXPECT_EQ(bits.bit_count, 9);
+  EXPECT_EQ(bits.bits, std::string("\xa0\x80", 2));
+  EXPECT_EQ(decoded<BitString>(oid::bit, Format::binary, be32(9) + std::string("\xa0\x80", 2)).bits, bits.bits);
+
+  EXPECT_EQ(decoded<Json>(oid::jsonb, Format::binary, std::string("\x01{\"a\": 1}")).text, "{\"a\": 1}");
+  EXPECT_EQ(decoded<Json>(oid::json, Format::text, "[1]").text, "[1]");
+}
+
+TEST(PgwireValues, ArraysFromTextAndBinary) {
+  const auto text = decoded<Array>(1009, Format::text, R"({{"a b",NULL},{"x\"y",z}})");
+  EXPECT_EQ(text.dimensions, (std::vector<std::int32_t>{2, 2}));
+  ASSERT_EQ(text.elements.size(), 4u);
+  EXPECT_EQ(std::get<std::string>(text.elements[0].v), "a b");
+  EXPECT_TRUE(text.elements[1].is_null());
+  EXPECT_EQ(std::get<std::string>(text.elements[2].v), "x\"y");
+  const auto quoted_null = decoded<Array>(1009, Format::text, R"({"NULL"})");
+  EXPECT_EQ(std::get<std::string>(quoted_null.elements[0].v), "NULL");
+  EXPECT_TRUE(decoded<Array>(1007, Format::text, "{}").elements.empty());
+  EXPECT_EQ(decoded<Array>(1007, Format::text, "[0:1]={5,6}").elements.size(), 2u);
+
+  const std::string binary = be32(1) + be32(1) + be32(23) + be32(3) + be32(1) + be32(4) + be32(7) + be32(-1) + be32(4) +
+                             be32(-9);
+  const auto ints = decoded<Array>(1007, Format::binary, binary);
+  ASSERT_EQ(ints.elements.size(), 3u);
+  EXPECT_EQ(std::get<std::int64_t>(ints.elements[0].v), 7);
+  EXPECT_TRUE(ints.elements[1].is_null());
+  EXPECT_EQ(std::get<std::int64_t>(ints.elements[2].v), -9);
+}
+
+TEST(PgwireValues, MalformedValuesAreErrors) {
+  struct Case {
+    std::uint32_t type;
+    Format format;
+    std::string data;
+  };
+  const Case cases[] = {
+      {oid::int4, Format::binary, "abc"},
+      {oid::int4, Format::text, "12x"},
+      {oid::int2, Format::text, ""},
+      {oid::boolean, Format::binary, "\x02"},
+      {oid::boolean, Format::text, "yes"},
+      {oid::float8, Format::text, "1.5.5"},
+      {oid::numeric, Format::binary, be16(1) + be16(0) + be16(0) + be16(0)},               // digit missing
+      {oid::numeric, Format::binary, be16(1) + be16(0) + be16(0) + be16(0) + be16(10000)},  // digit too big
+      {oid::date, Format::text, "2024-13-01"},
+      {oid::timestamp, Format::text, "2024-01-01T00:00:00"},
+      {oid::uuid, Format::text, "a0eebc99"},
+      {oid::bytea, Format::text, "\\x0"},
+      {oid::inet, Format::text, "300.1.1.1"},
+      {oid::inet, Format::binary, std::string("\x02\x21\x00\x04\x01\x02\x03\x04", 8)},  // prefix over 32
+      {oid::bit, Format::binary, be32(20) + "a"},
+      {oid::jsonb, Format::binary, "\x02{}"},
+      {1007, Format::text, "{1,2"},
+      {1007, Format::text, "{{1,2},{3}}"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1000000) + be32(1)},  // count over the bytes
+      {1007, Format::binary, be32(7) + be32(0) + be32(23)},                            // too many dimensions
+      {oid::interval, Format::text, "3 fortnights"},
+  };
+  for (const auto& c : cases) {
+    auto v = decode_value(c.type, c.format, c.data);
+    EXPECT_FALSE(v) << c.type << " " << c.data;
+    if (!v) {
+      EXPECT_EQ(v.error().kind, ErrorKind::protocol);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pgwire
