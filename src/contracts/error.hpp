@@ -2,10 +2,13 @@
 // The error every failing operation answers with: a stable code from a closed list and a message
 // for the user. Errors are values; nothing here throws.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "contracts/json.hpp"
@@ -31,16 +34,29 @@ std::string_view error_code_name(ErrorCode code) noexcept;
 // they are raised. Static storage, so it can back a constant-message error.
 std::string_view typical_message(ErrorCode code) noexcept;
 
+// A message known at compile time (a string literal). Its construction is checked by the compiler,
+// so a buffer that could go away can never be kept as a constant message.
+class ConstantText {
+ public:
+  template <std::size_t N>
+  consteval ConstantText(const char (&literal)[N]) noexcept : text_(literal, N - 1) {}
+  constexpr std::string_view view() const noexcept { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 class AppError {
  public:
-  // A constant message: kept by reference, never copied. Only for text of static storage duration
-  // (string literals, typical_message).
-  template <std::size_t N>
-  AppError(ErrorCode code, const char (&literal)[N]) noexcept
-      : code_(code), message_(std::string_view(literal, N - 1)) {}
+  // A constant message: kept by reference, never copied.
+  AppError(ErrorCode code, ConstantText message) noexcept : code_(code), message_(message.view()) {}
 
-  // An owned message (formatted text, text from outside).
-  AppError(ErrorCode code, std::string message) noexcept : code_(code), message_(std::move(message)) {}
+  // An owned message (formatted text, text from outside). Takes a std::string only, so that a
+  // literal always picks the constant form above.
+  template <class S>
+    requires std::same_as<std::remove_cvref_t<S>, std::string>
+  AppError(ErrorCode code, S&& message)
+      : code_(code), message_(std::string(std::forward<S>(message))) {}
 
   // The code with its typical message as a constant.
   static AppError of(ErrorCode code) noexcept { return AppError(code, typical_message(code), Constant{}); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "contracts/error.hpp"
 
@@ -33,6 +34,13 @@ TEST(ErrorCode, HasTheFixedCountOrderAndNames) {
   for (const auto& c : cases) EXPECT_EQ(error_code_name(c.code), c.name);
 }
 
+// A literal always becomes a constant message; runtime text must come as an owned std::string.
+static_assert(std::is_constructible_v<AppError, ErrorCode, const char (&)[3]>);
+static_assert(std::is_constructible_v<AppError, ErrorCode, std::string>);
+static_assert(std::is_constructible_v<AppError, ErrorCode, const std::string&>);
+static_assert(!std::is_constructible_v<AppError, ErrorCode, const char*>);
+static_assert(!std::is_constructible_v<AppError, ErrorCode, std::string_view>);
+
 TEST(AppError, CommonErrorsKeepTheirConstantMessageUntilChanged) {
   const AppError literal(ErrorCode::sql_unsupported_engine, "This database engine doesn't support this.");
   EXPECT_TRUE(literal.has_constant_message());
@@ -41,6 +49,10 @@ TEST(AppError, CommonErrorsKeepTheirConstantMessageUntilChanged) {
   EXPECT_EQ(typical.message(), "This saved connection is no longer available.");
   EXPECT_EQ(typical.message().data(), typical_message(ErrorCode::profile_not_found).data());
   EXPECT_FALSE(AppError(ErrorCode::sql_statement_invalid, std::string("near \"x\"")).has_constant_message());
+  const std::string formatted = "Table " + std::string("t") + " is gone.";
+  const AppError copied(ErrorCode::table_not_found, formatted);
+  EXPECT_FALSE(copied.has_constant_message());
+  EXPECT_EQ(copied.message(), formatted);
   EXPECT_FALSE(AppError::with_detail(typical, "gone").has_constant_message());
   EXPECT_TRUE(AppError::with_detail(typical, " \t ").has_constant_message());
 }
