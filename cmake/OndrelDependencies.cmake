@@ -44,7 +44,10 @@ if(NOT ONDREL_FUZZ)
   find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
   add_library(ondrel_asio INTERFACE)
   target_include_directories(ondrel_asio SYSTEM INTERFACE "${ASIO_INCLUDE_DIR}")
-  target_compile_definitions(ondrel_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+  # Asio picks aligned_alloc or aligned operator new depending on whether a standard header came
+  # before it in the translation unit; its per-thread memory cache then frees with the wrong one
+  # across translation units (AddressSanitizer: alloc-dealloc-mismatch). One choice everywhere.
+  target_compile_definitions(ondrel_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
   target_link_libraries(ondrel_asio INTERFACE Threads::Threads)
   add_library(ondrel::asio ALIAS ondrel_asio)
 endif()
