@@ -1,0 +1,38 @@
+#pragma once
+// The connected byte stream under a TDS connection: a TCP socket here; TLS wraps one later.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "quorvane/tds/error.hpp"
+
+namespace quorvane {
+
+class TdsByteStream {
+ public:
+  virtual ~TdsByteStream() = default;
+  // Some bytes, or 0 when the peer has closed the stream.
+  virtual asio::awaitable<TdsResult<std::size_t>> read_some(std::span<std::uint8_t> into) = 0;
+  virtual asio::awaitable<TdsStatus> write_all(std::span<const std::uint8_t> bytes) = 0;
+  virtual asio::any_io_executor executor() = 0;
+};
+
+class TcpByteStream final : public TdsByteStream {
+ public:
+  explicit TcpByteStream(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  asio::awaitable<TdsResult<std::size_t>> read_some(std::span<std::uint8_t> into) override;
+  asio::awaitable<TdsStatus> write_all(std::span<const std::uint8_t> bytes) override;
+  asio::any_io_executor executor() override { return socket_.get_executor(); }
+  asio::ip::tcp::socket& socket() { return socket_; }
+
+ private:
+  asio::ip::tcp::socket socket_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,225 @@
+#include "quorvane/client/tds_connection.hpp"
+
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+namespace quorvane {
+
+using namespace asio::experimental::awaitable_operators;
+
+asio::awaitable<TdsResult<std::size_t>> TcpByteStream::read_some(std::span<std::uint8_t> into) {
+  asio::error_code ec;
+  const std::size_t n = co_await socket_.async_read_some(asio::buffer(into.data(), into.size()),
+                                                         asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == asio::error::eof) co_return std::size_t{0};
+  if (ec) co_return fail(TdsError::io(IoKind::BrokenPipe, ec.message()));
+  co_return n;
+}
+
+asio::awaitable<TdsStatus> TcpByteStream::write_all(std::span<const std::uint8_t> bytes) {
+  asio::error_code ec;
+  co_await asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
+                             asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return fail(TdsError::io(IoKind::BrokenPipe, ec.message()));
+  co_return TdsStatus{};
+}
+
+TdsConnection::TdsConnection(std::unique_ptr<TdsByteStream> stream, TdsContext ctx)
+    : stream_(std::move(stream)), ctx_(std::move(ctx)) {}
+
+TdsStatus TdsConnection::poison_check() const {
+  if (inconsistent_) return fail(TdsError::protocol(kInconsistentText));
+  if (out_of_sync_->load()) return fail(TdsError::protocol(kOutOfSyncText));
+  return {};
+}
+
+void TdsConnection::consume(std::size_t n) {
+  read_pos_ += n;
+  if (read_pos_ == read_buffer_.size()) {
+    read_buffer_.clear();
+    read_pos_ = 0;
+  }
+}
+
+// True with a packet, false at the end of the byte stream.
+asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(Deadline deadline, TdsPacket& packet) {
+  constexpr std::size_t kReadChunk = 16384;
+  for (;;) {
+    auto out = TdsPacketCodec::decode(transport_buffer_);
+    if (!out) co_return fail(out.error());
+    if (out->kind == TdsPacketCodec::Outcome::Kind::Packet) {
+      packet = std::move(out->packet);
+      co_return true;
+    }
+    const std::size_t old = transport_buffer_.size();
+    transport_buffer_.resize(old + kReadChunk);
+    const std::span<std::uint8_t> room(transport_buffer_.data() + old, kReadChunk);
+    TdsResult<std::size_t> n = std::size_t{0};
+    if (deadline) {
+      asio::steady_timer timer(stream_->executor());
+      timer.expires_at(*deadline);
+      asio::error_code timer_ec;
+      auto first = co_await (stream_->read_some(room) || timer.async_wait(asio::redirect_error(asio::use_awaitable, timer_ec)));
+      if (first.index() == 1) {
+        transport_buffer_.resize(old);
+        co_return fail(TdsError::io(IoKind::TimedOut, "deadline"));
+      }
+      n = std::move(std::get<0>(first));
+    } else {
+      n = co_await stream_->read_some(room);
+    }
+    if (!n) {
+      transport_buffer_.resize(old);
+      co_return fail(n.error());
+    }
+    transport_buffer_.resize(old + *n);
+    if (*n == 0) {
+      auto last = TdsPacketCodec::decode_eof(transport_buffer_);
+      if (!last) co_return fail(last.error());
+      if (last->kind == TdsPacketCodec::Outcome::Kind::Packet) {
+        packet = std::move(last->packet);
+        co_return true;
+      }
+      co_return false;
+    }
+  }
+}
+
+asio::awaitable<TdsStatus> TdsConnection::read_packet(Deadline deadline) {
+  TdsPacket packet;
+  auto got = co_await receive_packet(deadline, packet);
+  if (!got) {
+    if (got.error().kind == TdsErrorKind::Io && got.error().io_kind == IoKind::TimedOut) co_return fail(got.error());
+    co_return fail(TdsError::io(IoKind::BrokenPipe, got.error().display()));
+  }
+  if (!*got) co_return fail(TdsError::io(IoKind::UnexpectedEof, "No more packets in the wire"));
+  message_complete_ = packet.header.status == packet_status::EndOfMessage;
+  if (read_pos_ > 0 && read_pos_ >= read_buffer_.size() / 2) {
+    read_buffer_.erase(read_buffer_.begin(), read_buffer_.begin() + static_cast<std::ptrdiff_t>(read_pos_));
+    read_pos_ = 0;
+  }
+  read_buffer_.insert(read_buffer_.end(), packet.payload.begin(), packet.payload.end());
+  co_return TdsStatus{};
+}
+
+asio::awaitable<TdsStatus> TdsConnection::flush_stream() {
+  if (auto s = poison_check(); !s) co_return s;
+  read_buffer_.clear();
+  read_pos_ = 0;
+  while (!message_complete_) {
+    TdsPacket packet;
+    auto got = co_await receive_packet(std::nullopt, packet);
+    if (!got) {
+      inconsistent_ = true;
+      co_return fail(got.error());
+    }
+    if (!*got) break;
+    message_complete_ = packet.header.status == packet_status::EndOfMessage;
+    ++drained_packets_;  // each one is a response nobody consumed
+  }
+  co_return TdsStatus{};
+}
+
+asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode) {
+  if (auto s = poison_check(); !s) co_return s;
+  const std::size_t limit = ctx_.packet_size - 8;
+  Bytes body;
+  if (auto s = encode(body); !s) co_return s;
+  inconsistent_ = true;
+  for (std::size_t at = 0; at < body.size(); at += limit) {
+    const std::size_t n = std::min(limit, body.size() - at);
+    header.status = at + n == body.size() ? packet_status::EndOfMessage : packet_status::NormalMessage;
+    if (auto s = co_await send_packet(header, std::span(body).subspan(at, n)); !s) co_return s;
+  }
+  inconsistent_ = false;
+  co_return TdsStatus{};
+}
+
+asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, std::span<const std::uint8_t> payload) {
+  message_complete_ = false;
+  Bytes framed;
+  framed.reserve(payload.size() + 8);
+  TdsPacket packet;
+  packet.header = header;
+  packet.payload.assign(payload.begin(), payload.end());
+  packet.encode(framed);
+  co_return co_await stream_->write_all(framed);
+}
+
+std::string compact_duration(std::chrono::nanoseconds d) {
+  const auto ns = static_cast<std::uint64_t>(d.count());
+  struct Unit {
+    std::uint64_t size;
+    const char* suffix;
+  };
+  const Unit units[] = {{1000000000ull, "s"}, {1000000ull, "ms"}, {1000ull, "\xC2\xB5s"}, {1ull, "ns"}};
+  for (const auto& u : units) {
+    if (ns >= u.size || u.size == 1) {
+      std::string text = std::to_string(ns / u.size);
+      std::uint64_t frac = ns % u.size;
+      if (frac != 0) {
+        std::string digits = std::to_string(frac);
+        while (digits.size() < std::to_string(u.size).size() - 1) digits.insert(digits.begin(), '0');
+        while (!digits.empty() && digits.back() == '0') digits.pop_back();
+        text += "." + digits;
+      }
+      return text + u.suffix;
+    }
+  }
+  return "0ns";
+}
+
+TdsDeadlineStream::TdsDeadlineStream(TdsConnection& conn)
+    : conn_(&conn), reader_(conn.context()), limit_(conn.context().command_timeout), out_of_sync_(conn.out_of_sync()) {}
+
+asio::awaitable<TdsDeadlineStream::Next> TdsDeadlineStream::next() {
+  Next result;
+  if (finished_) co_return result;
+  Deadline deadline;
+  for (;;) {
+    auto step = reader_.next(conn_->unread(), conn_->message_complete());
+    switch (step.kind) {
+      case TdsTokenReader::Step::Kind::Token:
+        conn_->consume(step.consumed);
+        result.kind = Next::Kind::Token;
+        result.token = std::move(step.token);
+        co_return result;
+      case TdsTokenReader::Step::Kind::End:
+        finished_ = true;
+        co_return result;
+      case TdsTokenReader::Step::Kind::Error:
+        finished_ = true;
+        result.kind = Next::Kind::Error;
+        result.error = std::move(step.error);
+        co_return result;
+      case TdsTokenReader::Step::Kind::NeedMore:
+        break;
+    }
+    // A limit beyond a century is taken as no limit: it could not be added to the clock.
+    if (limit_ && !deadline && *limit_ < std::chrono::hours(24 * 365 * 100)) {
+      deadline = std::chrono::steady_clock::now() + *limit_;
+    }
+    while (conn_->unread().size() < step.needed && !conn_->message_complete()) {
+      auto read = co_await conn_->read_packet(deadline);
+      if (read) continue;
+      finished_ = true;
+      result.kind = Next::Kind::Error;
+      result.error = std::move(read.error());
+      if (result.error.kind == TdsErrorKind::Io && result.error.io_kind == IoKind::TimedOut) {
+        out_of_sync_->store(true);
+        result.error.message =
+            "the server did not send the next part of the command result within " + compact_duration(*limit_) +
+            " (it may have stalled, or be responding too slowly for the configured bound); the connection is now out "
+            "of sync and must be dropped. Adjust the bound with `Config::command_timeout`, or pass `None` to wait "
+            "indefinitely.";
+      }
+      co_return result;
+    }
+  }
+}
+
+}  // namespace quorvane

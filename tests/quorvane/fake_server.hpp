@@ -1,0 +1,68 @@
+#pragma once
+// A scripted TDS server for tests: listens on 127.0.0.1, accepts one connection that is taken to
+// be logged in already, and runs its script: read the client's messages, answer with token
+// streams cut into packets, pause, close. Later tests add login and TLS steps to the script.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvane::test {
+
+using RawBytes = std::vector<std::uint8_t>;
+
+struct ReceivedMessage {
+  std::uint8_t type = 0;
+  RawBytes payload;                   // the payloads of its packets joined
+  std::vector<RawBytes> packets;      // each packet as it arrived, header included
+};
+
+// One packet of a server response; `status` 0x01 ends the message.
+RawBytes tds_packet(const RawBytes& payload, std::uint8_t status = 0x01, std::uint8_t type = 0x04);
+
+class FakeTdsServer {
+ public:
+  FakeTdsServer();
+  ~FakeTdsServer();
+  FakeTdsServer(const FakeTdsServer&) = delete;
+  FakeTdsServer& operator=(const FakeTdsServer&) = delete;
+
+  // Script steps, run in order once a client connects.
+  FakeTdsServer& expect_message();
+  // A response message: the payload cut into packets of the given payload sizes (the last size
+  // repeats), the last one marked end of message.
+  FakeTdsServer& respond(const RawBytes& payload, std::size_t packet_payload = 4088);
+  FakeTdsServer& respond_in_pieces(const RawBytes& payload, const std::vector<std::size_t>& piece_sizes);
+  FakeTdsServer& send_raw(const RawBytes& bytes);
+  FakeTdsServer& pause(std::chrono::milliseconds how_long);
+  FakeTdsServer& close_connection();
+
+  void start();
+  std::uint16_t port() const { return port_; }
+  // Waits for the script to finish and the client to close; then the records are final.
+  void join();
+  std::vector<ReceivedMessage> received();
+  // Bytes the client sent after the script had ended.
+  std::size_t extra_bytes();
+  std::string failure();
+
+ private:
+  void run();
+  bool read_exact(int fd, std::uint8_t* into, std::size_t n);
+
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<std::function<bool(int)>> steps_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<ReceivedMessage> received_;
+  std::size_t extra_bytes_ = 0;
+  std::string failure_;
+  bool closed_by_script_ = false;
+};
+
+}  // namespace quorvane::test
