@@ -281,6 +281,9 @@ TEST(SettingsReader, ConnectionsSafetySection) {
       {R"({"connectionsSafety":{"applicationName":"  my app "}})", "connectionsSafety", "applicationName", "\"my app\""},
       {R"({"connectionsSafety":{"applicationName":")" + repeat("a", 100) + R"("}})", "connectionsSafety", "applicationName",
        "\"" + repeat("a", 63) + "\""},
+      // the cut is not trimmed again, so a blank at the 63rd character stays
+      {R"({"connectionsSafety":{"applicationName":" )" + repeat("a", 62) + R"( b"}})", "connectionsSafety",
+       "applicationName", "\"" + repeat("a", 62) + " \""},
       {R"({"connectionsSafety":{"applicationName":")" + repeat("\xD0\xB6\xE2\x82\xAC", 35) + R"("}})", "connectionsSafety",
        "applicationName", "\"" + repeat("\xD0\xB6\xE2\x82\xAC", 31) + "\xD0\xB6\""},
   });
