@@ -131,6 +131,8 @@ class Shell {
   virtual Expected<void, std::string> emit(std::string_view event, std::string_view payload_json) = 0;
 
   virtual bool has_window(std::string_view label) const = 0;
+  // Asks the window to close as the user would; the window-event handler may prevent it.
+  virtual Expected<void, std::string> request_close(std::string_view label) = 0;
   virtual Expected<void, std::string> show(std::string_view label) = 0;
   virtual Expected<void, std::string> hide(std::string_view label) = 0;
   virtual Expected<void, std::string> focus(std::string_view label) = 0;
