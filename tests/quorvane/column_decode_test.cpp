@@ -99,6 +99,8 @@ TEST(ColumnDecode, CharacterAndBinaryValues) {
       {"F1 00", "FE FF FF FF FF FF FF FF 04 00 00 00 00 D8 41 00 00 00 00 00", "nvarchar: invalid UTF-16 sequence", true},
       {"F1 00", "FF FF FF FF FF FF FF FF", "Xml(None)"},
       {cp1252.c_str(), "02 00 80 41", "String(Some(\"\xE2\x82\xAC" "A\"))"},
+      {"A7 10 00 00 00 00 00 C8", "01 00 82", "invalid sequence"},
+      {"A7 10 00 00 00 00 00 C8", "02 00 82 A0", "String(Some(\"\xE3\x81\x82\"))"},
       {"A7 10 00 00 00 00 00 01", "01 00 41", "encoding: unspported encoding (LCID: 0x00, sort ID: 1)"},
       {"A5 FF FF", "0A 00 00 00 00 00 00 00 04 00 00 00 01 02 03 04 00 00 00 00", "Binary(Some(4 bytes))"},
       {"A5 FF FF", "FE FF FF FF FF FF FF FF 00 00 00 80", "PLP value exceeds the maximum supported size of 2147483647 bytes"},

@@ -1,6 +1,7 @@
 #include "quorvane/tds/codepage.hpp"
 
 #include "contracts/utf8.hpp"
+#include "quorvane/tds/multibyte_codepage.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane {
@@ -20,10 +21,6 @@ const char16_t* single_byte_table(TextEncoding e) {
     case TextEncoding::Windows1258: return detail::kWindows1258;
     default: return nullptr;
   }
-}
-
-TdsError unsupported(TextEncoding e) {
-  return TdsError::encoding("encoding: " + std::string(encoding_name(e)) + " conversion is not available");
 }
 
 }  // namespace
@@ -57,7 +54,11 @@ TdsResult<std::string> decode_codepage(TextEncoding e, std::span<const std::uint
     return std::move(*text);
   }
   const char16_t* table = single_byte_table(e);
-  if (table == nullptr) return fail(unsupported(e));
+  if (table == nullptr) {
+    auto text = detail::decode_multibyte(e, bytes);
+    if (!text) return fail(TdsError::encoding("invalid sequence"));
+    return std::move(*text);
+  }
   std::string out;
   out.reserve(bytes.size());
   for (const std::uint8_t b : bytes) {
@@ -76,7 +77,6 @@ TdsResult<Bytes> encode_codepage(TextEncoding e, std::string_view utf8) {
   if (!ondrel::utf8::is_valid(utf8)) return fail(TdsError::utf8());
   if (e == TextEncoding::Utf16Le) return Bytes(utf8.begin(), utf8.end());
   const char16_t* table = single_byte_table(e);
-  if (table == nullptr) return fail(unsupported(e));
   Bytes out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -91,6 +91,10 @@ TdsResult<Bytes> encode_codepage(TextEncoding e, std::string_view utf8) {
     char32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += len;
+    if (table == nullptr) {
+      if (!detail::encode_multibyte_code_point(e, cp, out)) return fail(TdsError::encoding("unrepresentable character"));
+      continue;
+    }
     bool found = false;
     for (int k = 0; k < 128 && cp <= 0xFFFF; ++k) {
       if (table[k] == cp) {

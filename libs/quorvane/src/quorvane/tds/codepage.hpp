@@ -2,6 +2,7 @@
 // The text encodings that SQL Server collations name (WHATWG names), converted strictly: a byte
 // sequence or a character without a mapping is an error, never a replacement character.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,6 +40,18 @@ extern const char16_t kWindows1255[128];
 extern const char16_t kWindows1256[128];
 extern const char16_t kWindows1257[128];
 extern const char16_t kWindows1258[128];
+
+// WHATWG pointer indexes; 0 marks a pointer without a code point.
+extern const char32_t kShiftJisIndex[11280];
+extern const char32_t kEucKrIndex[23940];
+extern const char32_t kBig5Index[19782];
+extern const char32_t kGb18030Index[23940];
+struct Gb18030Range {
+  std::uint32_t pointer;
+  char32_t code_point;
+};
+extern const Gb18030Range kGb18030Ranges[];
+extern const std::size_t kGb18030RangeCount;
 }  // namespace detail
 
 }  // namespace quorvane
