@@ -729,10 +729,14 @@ asio::awaitable<void> Connection::close() {
 
 asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, Limits limits) {
   if (!target.reachable) co_return fail(ErrorKind::usage, "the session has no address for a cancel request");
-  auto stream = target.unix_socket.empty()
-                    ? co_await connect_tcp(executor, target.address.empty() ? target.host : target.address, target.port,
-                                           target.keepalive, target.connect_timeout, limits)
-                    : co_await connect_unix(executor, target.unix_socket, limits);
+  // Two co_await operands of one conditional expression are miscompiled by g++ 12.
+  Result<std::unique_ptr<ByteStream>> stream = fail(ErrorKind::usage, "no stream");
+  if (target.unix_socket.empty()) {
+    const std::string where = target.address.empty() ? target.host : target.address;
+    stream = co_await connect_tcp(executor, where, target.port, target.keepalive, target.connect_timeout, limits);
+  } else {
+    stream = co_await connect_unix(executor, target.unix_socket, limits);
+  }
   if (!stream) co_return failure<void>(std::move(stream).error());
   std::unique_ptr<ByteStream> s = std::move(*stream);
   ByteStream* transport = s.get();
@@ -758,7 +762,9 @@ asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor
   std::string message;
   encode_cancel_request(message, target.key.process_id, target.key.secret_key);
   if (auto ec = co_await s->write_all(message)) co_return failure<void>(stopped(io_error(ec)));
-  if (auto ec = co_await s->shutdown_send()) co_return failure<void>(stopped(io_error(ec)));
+  // The server acts on the request as soon as it has read it and then closes its end, so the
+  // shutdown may meet a connection that is already gone; the request was delivered all the same.
+  (void)co_await s->shutdown_send();
   s->close();
   co_return Result<void>{};
 }
