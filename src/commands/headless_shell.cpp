@@ -1,0 +1,96 @@
+#include "commands/headless_shell.hpp"
+
+#include "commands/dispatcher.hpp"
+#include "commands/registered_commands.hpp"
+
+namespace ondrel::commands {
+namespace {
+
+class PromiseResponder final : public Responder {
+ public:
+  explicit PromiseResponder(std::shared_ptr<std::promise<ShellAnswer>> promise) : promise_(std::move(promise)) {}
+  void resolve(Json value) override { promise_->set_value({true, std::move(value)}); }
+  void reject(Json value) override { promise_->set_value({false, std::move(value)}); }
+
+ private:
+  std::shared_ptr<std::promise<ShellAnswer>> promise_;
+};
+
+}  // namespace
+
+class HeadlessShell::Window final : public CallingWindow {
+ public:
+  std::string_view label() const override { return "main"; }
+};
+
+class HeadlessShell::Channel final : public PageChannel {
+ public:
+  void send(const Json& message) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(message);
+  }
+  mutable std::mutex mutex;
+  std::vector<Json> messages;
+};
+
+HeadlessShell::HeadlessShell(runtime::Runtime& runtime) : HeadlessShell(runtime, registered_commands()) {}
+
+HeadlessShell::HeadlessShell(runtime::Runtime& runtime, DispatchView table)
+    : table_(table), window_(std::make_shared<Window>()) {
+  context_.app = this;
+  context_.states = &states_;
+  context_.runtime = &runtime;
+}
+
+std::future<ShellAnswer> HeadlessShell::call_async(std::string_view name, CommandPayload payload) {
+  auto promise = std::make_shared<std::promise<ShellAnswer>>();
+  auto future = promise->get_future();
+  CommandCall call(std::string(name), std::move(payload), std::make_unique<PromiseResponder>(promise), context_,
+                   window_);
+  if (!dispatch_command(table_, std::move(call))) {
+    promise->set_value({false, Json("Command " + std::string(name) + " not found")});
+  }
+  return future;
+}
+
+ShellAnswer HeadlessShell::call(std::string_view name, CommandPayload payload) {
+  return call_async(name, std::move(payload)).get();
+}
+
+std::uint32_t HeadlessShell::open_channel() {
+  std::lock_guard lock(mutex_);
+  const auto id = next_channel_++;
+  channels_.emplace(id, std::make_shared<Channel>());
+  return id;
+}
+
+std::vector<Json> HeadlessShell::channel_messages(std::uint32_t id) const {
+  std::shared_ptr<Channel> channel;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = channels_.find(id);
+    if (it == channels_.end()) return {};
+    channel = it->second;
+  }
+  std::lock_guard lock(channel->mutex);
+  return channel->messages;
+}
+
+std::vector<ShellEvent> HeadlessShell::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+bool HeadlessShell::emit(std::string_view event, const Json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), payload});
+  return true;
+}
+
+std::shared_ptr<PageChannel> HeadlessShell::channel(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  auto it = channels_.find(id);
+  return it == channels_.end() ? nullptr : it->second;
+}
+
+}  // namespace ondrel::commands

@@ -1,0 +1,69 @@
+#pragma once
+// A shell without a window: it hands calls to dispatch_command the way the desktop shell does and
+// collects the answers, the events the commands emit and the messages they send through page
+// channels. Tests drive commands end to end with it; the command-line and agent paths can reuse it.
+
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/command_call.hpp"
+#include "commands/dispatch_table.hpp"
+#include "commands/state_registry.hpp"
+
+namespace ondrel::commands {
+
+struct ShellAnswer {
+  bool resolved = false;
+  Json value;  // the resolved value, or the rejection (a string for decoding failures)
+};
+
+struct ShellEvent {
+  std::string name;
+  Json payload;
+};
+
+class HeadlessShell final : public AppHandle {
+ public:
+  // Dispatches over `table` (the application's registered commands by default); asynchronous
+  // commands run on `runtime`.
+  explicit HeadlessShell(runtime::Runtime& runtime);
+  HeadlessShell(runtime::Runtime& runtime, DispatchView table);
+
+  // Registration happens before the first call, as at start-up.
+  StateRegistry& states() noexcept { return states_; }
+
+  // Dispatches at once and answers the future; an unknown name is rejected with
+  // "Command NAME not found", as the desktop shell does.
+  std::future<ShellAnswer> call_async(std::string_view name, CommandPayload payload);
+  // Dispatches and waits for the answer.
+  ShellAnswer call(std::string_view name, CommandPayload payload);
+
+  // A channel id the page side opened; use it as "__CHANNEL__:<id>" in a payload.
+  std::uint32_t open_channel();
+  std::vector<Json> channel_messages(std::uint32_t id) const;
+  std::vector<ShellEvent> events() const;
+
+  bool emit(std::string_view event, const Json& payload) override;
+  std::shared_ptr<PageChannel> channel(std::uint32_t id) override;
+
+ private:
+  class Window;
+  class Channel;
+
+  DispatchView table_;
+  StateRegistry states_;
+  CommandContext context_;
+  std::shared_ptr<CallingWindow> window_;
+  mutable std::mutex mutex_;
+  std::vector<ShellEvent> events_;
+  std::map<std::uint32_t, std::shared_ptr<Channel>> channels_;
+  std::uint32_t next_channel_ = 1;
+};
+
+}  // namespace ondrel::commands
