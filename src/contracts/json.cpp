@@ -1,48 +1,6 @@
 #include "contracts/json.hpp"
 
-#include <set>
-#include <vector>
-
 namespace ondrel::json {
-
-Expected<Json, ParseError> parse(std::string_view text) {
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    return Unexpected(ParseError{e.what()});
-  }
-}
-
-Expected<Json, ParseError> parse_unique_keys(std::string_view text) {
-  std::vector<std::set<std::string>> open_objects;
-  std::string duplicate;
-  const Json::parser_callback_t watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
-            duplicate.empty()) {
-          duplicate = parsed.get<std::string>();
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    Json value = Json::parse(text.begin(), text.end(), watch);
-    if (!duplicate.empty()) return Unexpected(ParseError{"duplicate key \"" + duplicate + "\""});
-    return value;
-  } catch (const Json::exception& e) {
-    return Unexpected(ParseError{e.what()});
-  }
-}
 
 Expected<std::string, WriteError> to_compact_text(const Json& value) {
   try {

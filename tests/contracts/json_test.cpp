@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "contracts/json.hpp"
@@ -40,6 +41,25 @@ TEST(Json, ParseReportsFaultsAsValues) {
     EXPECT_FALSE(parsed.error().message.empty());
   }
   EXPECT_TRUE(json::parse("  {\"a\": [1, 2]}\n"));
+}
+
+TEST(Json, ObjectsKeepDocumentOrderAndTheLastOfRepeatedKeys) {
+  const Json small = *json::parse(R"({"b":1,"a":{"y":[1,{"z":null}],"x":2},"b":3})");
+  EXPECT_EQ(*json::to_compact_text(small), R"({"b":3,"a":{"y":[1,{"z":null}],"x":2}})");
+  // large objects are indexed while they are built; the same rules hold there
+  std::string text = "{";
+  for (int i = 0; i < 50000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  text += ",\"k7\":\"again\",\"k20000\":[true]}";
+  const Json large = *json::parse(text);
+  ASSERT_EQ(large.size(), 50000u);
+  EXPECT_EQ(large.begin().key(), "k0");
+  EXPECT_EQ(std::prev(large.end()).key(), "k49999");
+  EXPECT_EQ(large["k7"], "again");
+  EXPECT_EQ(large["k20000"], Json::array({true}));
+  EXPECT_EQ(*json::member(large, "k49999"), 49999u);
+  EXPECT_FALSE(json::parse_unique_keys(text));
+  EXPECT_EQ(json::parse_unique_keys(R"({"a":{"b":1,"b":2}})").error().message, "duplicate key \"b\"");
+  EXPECT_TRUE(json::parse_unique_keys(R"({"a":{"b":1},"c":{"b":2}})"));
 }
 
 TEST(Json, CompactTextKeepsInsertionOrder) {
