@@ -217,6 +217,63 @@ TEST(TdsClientFake, CommandTimeoutPoisonsTheConnection) {
   EXPECT_EQ(server.extra_bytes(), 0u);
 }
 
+// The limit applies per token: steady tokens never time out, a token that trickles in does.
+TEST(TdsClientFake, CommandTimeoutIsPerToken) {
+  FakeTdsServer server;
+  server.expect_message().send_raw(test::tds_packet(kMeta, 0x00));
+  for (int i = 0; i < 4; ++i) server.pause(std::chrono::milliseconds(100)).send_raw(test::tds_packet(row(1), 0x00));
+  const RawBytes slow = row(2);
+  for (std::size_t i = 0; i < slow.size(); i += 3) {
+    server.pause(std::chrono::milliseconds(200));
+    server.send_raw(test::tds_packet(RawBytes(slow.begin() + static_cast<std::ptrdiff_t>(i),
+                                              slow.begin() + static_cast<std::ptrdiff_t>(std::min(i + 3, slow.size()))),
+                                     0x00));
+  }
+  TdsContext ctx;
+  ctx.command_timeout = std::chrono::milliseconds(400);
+  with_client(server, ctx, [](TdsClient& client) -> asio::awaitable<void> {
+    auto stream = co_await client.batch_query("trickle");
+    EXPECT_TRUE(stream);
+    if (!stream) co_return;
+    for (int i = 0; i < 5; ++i) {
+      auto item = co_await stream->next_row();
+      EXPECT_TRUE(item && *item) << i;
+    }
+    auto slow_row = co_await stream->next_row();
+    EXPECT_FALSE(slow_row);
+    if (!slow_row) {
+      EXPECT_NE(slow_row.error().message.find("within 400ms"), std::string::npos);
+    }
+    EXPECT_TRUE(client.connection().out_of_sync()->load());
+  });
+}
+
+TEST(TdsClientFake, FailedWriteLeavesTheConnectionInconsistent) {
+  FakeTdsServer server;
+  server.close_connection();
+  with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
+    TdsStatus last;
+    // Writes into a closed peer fail once its reset arrives.
+    for (int i = 0; i < 50 && last; ++i) {
+      auto stream = co_await client.batch_query(std::string(1 << 20, 'x'));
+      if (!stream) last = fail(stream.error());
+    }
+    EXPECT_FALSE(last);
+    EXPECT_TRUE(client.connection().inconsistent());
+    auto refused = co_await client.batch_query("select 1");
+    EXPECT_FALSE(refused);
+    if (!refused) {
+      EXPECT_EQ(refused.error().message, kInconsistentText);
+    }
+    client.connection().out_of_sync()->store(true);
+    auto both = co_await client.cancel_running_request();
+    EXPECT_FALSE(both);
+    if (!both) {
+      EXPECT_EQ(both.error().display(), std::string("Protocol error: ") + kInconsistentText);
+    }
+  });
+}
+
 TEST(TdsClientFake, CancelReadsUpToTheAttentionAcknowledgement) {
   FakeTdsServer server;
   server.expect_message().send_raw(test::tds_packet(kMeta, 0x00));
