@@ -22,6 +22,7 @@
 #include "app/app_config.hpp"
 #include "app/command_bridge.hpp"
 #include "app/main_window_tracking.hpp"
+#include "app/native_menu.hpp"
 #include "app/shell_options.hpp"
 #include "app/window_state.hpp"
 #include "platform/shell.hpp"
@@ -137,6 +138,7 @@ struct DesktopUnderTest {
         std::thread([reply = std::move(reply), args = call.args_json]() mutable { reply.resolve(args); }).detach();
         return true;
       }
+      if (call.command == "drop_the_reply") return true;  // taken but never answered
       if (call.command == "fail_with_error_object") {
         reply.reject(R"({"code":"profile_not_found","message":"This saved connection is no longer available."})");
         return true;
@@ -174,6 +176,7 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
       {"no_such_command", "{}", R"({"rejected":"Command no_such_command not found"})"},
       {"echo_from_worker", R"({"profileId":"p1","ids":[1,2.5,null],"text":"\u00e9\u2028"})",
        R"({"resolved":{"profileId":"p1","ids":[1,2.5,null],"text":"é\u2028"}})"},
+      {"drop_the_reply", "{}", R"({"rejected":"The command ended without an answer"})"},
       {"fail_with_error_object", "{}",
        R"({"rejected":{"code":"profile_not_found","message":"This saved connection is no longer available."}})"},
   };
@@ -189,6 +192,12 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
                 .value_or("?"),
             "false");
   EXPECT_EQ(in_page(shell, "return location.href;").value_or(""), "\"ondrel-app://localhost/index.html\"");
+
+  // The virtual screen is the one monitor; the menu installs with its accelerators.
+  auto areas = shell.monitor_work_areas();
+  ASSERT_TRUE(areas);
+  EXPECT_EQ(*areas, (std::vector<platform::ScreenRect>{{0, 0, 1920, 1080}}));
+  EXPECT_TRUE(shell.set_menu(built_in_menu(), false));
 
   // Events reach the page by name.
   ASSERT_TRUE(shell.emit("native-menu-command", "\"close-tab\""));
