@@ -1,6 +1,7 @@
 #pragma once
 // Schema steps that other features own and the store runs at every open, in a fixed place of its
-// sequence. A feature fills its slot; an empty slot is skipped.
+// sequence. A feature fills its slot with its full step; an empty slot runs the store's built-in
+// schema part of that step where there is one (feature_schema_steps.hpp), else nothing.
 
 #include <sqlite3.h>
 

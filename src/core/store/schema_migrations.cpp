@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/feature_schema_steps.hpp"
 #include "core/store/schema_sql.hpp"
 #include "core/store/sqlite_connection.hpp"
 
@@ -203,9 +204,12 @@ Expected<void, AppError> add_profile_column_if_missing(sqlite3* db, std::string_
   return run_in_transaction(db, batch);
 }
 
-Expected<void, AppError> run_feature_step(const MigrationStep& step, sqlite3* db) {
-  if (!step) return {};
-  return step(db);
+// The owner's step when it filled the slot, else the built-in schema part when there is one.
+Expected<void, AppError> run_feature_step(const MigrationStep& step, sqlite3* db,
+                                          Expected<void, AppError> (*built_in)(sqlite3*) = nullptr) {
+  if (step) return step(db);
+  if (built_in != nullptr) return built_in(db);
+  return {};
 }
 
 }  // namespace
@@ -240,7 +244,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.agent_proposals, db); },
       [&] { return migrate_agent_tool_set(db); },
       [&] { return migrate_agent_masks(db); },
-      [&] { return run_feature_step(steps.agent_run_tokens, db); },
+      [&] { return run_feature_step(steps.agent_run_tokens, db, migrate_agent_run_tokens); },
       [&] { return run_feature_step(steps.agent_proposal_evidence, db); },
       [&] { return run_feature_step(steps.agent_rules, db); },
       [&] { return run_feature_step(steps.query_history_agent_client, db); },
@@ -248,9 +252,9 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.pinned_watches, db); },
       [&] { return migrate_role_personas(db); },
       [&] { return run_feature_step(steps.recordings, db); },
-      [&] { return run_feature_step(steps.write_journal, db); },
+      [&] { return run_feature_step(steps.write_journal, db, migrate_write_journal); },
       [&] { return migrate_scheduled_exports(db); },
-      [&] { return run_feature_step(steps.agent_firewall, db); },
+      [&] { return run_feature_step(steps.agent_firewall, db, migrate_agent_firewall); },
       [&] { return migrate_connection_repo_links(db); },
   };
   for (const auto& step : sequence) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/store/schema_migrations.hpp"
+#include "core/store/store_open.hpp"
 #include "core/store/schema_sql.hpp"
 #include "store_test_support.hpp"
 #include "support/ondrel_binary.hpp"
@@ -24,6 +25,8 @@ using testing::StoreFolder;
 using testing::text_of;
 
 const platform::SecretBytes kKey = testing::key_of(7);
+// Version rows of a store built by this build's steps alone.
+const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 25 27 29 31 33 34 36 ";
 
 // A folder whose bootstrap file holds kKey, so that a start opens a fixture written with that key.
 void write_bootstrap(const StoreFolder& folder) {
@@ -87,7 +90,7 @@ TEST(StoreSchema, FreshStoreMatchesGoldenSchema) {
 TEST(StoreSchema, FreshStoreHasItsVersionsColumnsAndDefaultWorkspace) {
   StoreFolder folder;
   inspect(open_ok(folder), [](sqlite3* db) {
-    EXPECT_EQ(versions(db), "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 25 27 31 33 34 ");
+    EXPECT_EQ(versions(db), kFreshVersions);
     const std::string definition =
         text_of(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'connection_profiles'");
     EXPECT_NE(definition.find("CHECK (engine IN ('postgresql', 'mysql', 'sqlite', 'duckdb', 'mariadb', 'sqlserver'))"),
@@ -151,7 +154,7 @@ TEST(StoreSchema, UpgradeFromVersion1KeepsDataAndEndsWithTheFreshSchema) {
                       "SELECT ssl_mode || '|' || locked || '|' || is_sample || '|' || COALESCE(ssh_host, 'null') || '|' ||"
                       " COALESCE(ssh_port, 'null') || '|' || password || '|' || agent_access FROM connection_profiles"),
               "prefer|1|0|null|null|pw|off");
-    EXPECT_EQ(versions(db), "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 25 27 31 33 34 ");
+    EXPECT_EQ(versions(db), kFreshVersions);
     EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM workspaces"), 3);  // no default workspace added
     EXPECT_EQ(schema_dump(db), fresh);
   });
@@ -204,7 +207,7 @@ TEST(StoreSchema, FailedStepKeepsEarlierStepsAndRunsAgainAtTheNextOpen) {
     exec(db.get(), "DROP TABLE connection_profiles_engines;");
   }
   inspect(open_ok(folder), [](sqlite3* db) {
-    EXPECT_EQ(versions(db), "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 25 27 31 33 34 ");
+    EXPECT_EQ(versions(db), kFreshVersions);
   });
 }
 
@@ -285,6 +288,58 @@ TEST(StoreSchema, Version27RefusesAnEngineCheckSpelledOtherwise) {
   auto db = raw_open(folder.store_path(), kKey);
   EXPECT_EQ(int_of(db.get(), "SELECT COUNT(*) FROM schema_migrations WHERE version = 27"), 0);
   EXPECT_EQ(text_of(db.get(), "PRAGMA foreign_keys"), "0");  // a plain connection; the store's own is restored
+}
+
+TEST(StoreSchema, JournalEntriesLeftPendingBecomeUncertainAtTheNextOpen) {
+  StoreFolder folder;
+  {
+    auto store = open_ok(folder);
+    inspect(store, [](sqlite3* db) {
+      exec(db,
+           "INSERT INTO connection_profiles (id, environment_id, custom_name, accent_color, engine, host, port,"
+           " database_name, username, ssl_mode, connect_timeout_seconds, auto_connect, sort_order)"
+           " SELECT 'p1', id, 'A', 'blue', 'postgresql', 'h', 5432, 'd', 'u', 'prefer', 5, 0, 0 FROM environments;"
+           "INSERT INTO write_journal_entries (id, profile_id, target, source, schema_name, table_name, sql_text,"
+           " started_at, state) VALUES ('j1', 'p1', 't', 'grid', 'public', 'x', 'UPDATE x', 1, 'pending'),"
+           " ('j2', 'p1', 't', 'grid', 'public', 'x', 'UPDATE x', 2, 'committed');");
+    });
+  }
+  inspect(open_ok(folder), [](sqlite3* db) {
+    EXPECT_EQ(text_of(db, "SELECT group_concat(id || '=' || state, ' ') FROM write_journal_entries"),
+              "j1=uncertain j2=committed");
+  });
+}
+
+TEST(StoreSchema, AgentActivityGainsTheGuardColumnsOnce) {
+  StoreFolder folder;
+  inspect(open_ok(folder), [](sqlite3* db) {
+    std::string columns;
+    for (const auto& c : column_of(db, "SELECT name FROM pragma_table_info('agent_activity') ORDER BY cid")) {
+      columns += c + ",";
+    }
+    EXPECT_EQ(columns, "at,client_name,tool,profile_id,outcome,summary,result_bytes,kind,sql_text,masked,row_count,rule,");
+  });
+}
+
+TEST(StoreSchema, FilledSlotReplacesTheBuiltInStep) {
+  StoreFolder folder;
+  write_bootstrap(folder);
+  FeatureMigrationSteps steps;
+  int calls = 0;
+  steps.write_journal = [&](sqlite3*) -> Expected<void, AppError> {
+    ++calls;
+    return {};
+  };
+  steps.agent_rules = [](sqlite3*) -> Expected<void, AppError> { return Unexpected(database_key_unavailable()); };
+  auto opened = open_store_file(folder.store_path(), kKey, steps);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), database_key_unavailable());  // a feature's own error is passed on unchanged
+  steps.agent_rules = nullptr;
+  calls = 0;
+  inspect(open_store_file(folder.store_path(), kKey, steps).value(), [](sqlite3* db) {
+    EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'write_journal_entries'"), 0);
+  });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(StoreSchema, WorkspaceWithoutEnvironmentsIsNotSeeded) {

@@ -1,0 +1,44 @@
+#include "core/store/feature_schema_steps.hpp"
+
+#include <string>
+
+#include "core/store/feature_schema_sql.hpp"
+#include "core/store/schema_migrations.hpp"
+#include "core/store/sqlite_connection.hpp"
+
+namespace ondrel::store {
+
+// A plain batch without a transaction, as its owner defines it.
+Expected<void, AppError> migrate_agent_run_tokens(sqlite3* db) {
+  if (!execute_batch(db, feature_schema_sql::kAgentRunTokens)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
+Expected<void, AppError> migrate_write_journal(sqlite3* db) {
+  // Entries still pending were written by a run that ended before it knew their outcome.
+  return run_in_transaction(db, std::string(feature_schema_sql::kWriteJournal) +
+                                    std::string(feature_schema_sql::kWriteJournalSettle) + ";");
+}
+
+Expected<void, AppError> migrate_agent_firewall(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  auto fail = [db]() -> Expected<void, AppError> {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  };
+  if (!execute_batch(db, feature_schema_sql::kAgentFirewall)) return fail();
+  static constexpr std::pair<const char*, const char*> kActivityColumns[] = {
+      {"kind", "TEXT"}, {"sql_text", "TEXT"}, {"masked", "TEXT"}, {"row_count", "INTEGER"}, {"rule", "TEXT"}};
+  for (const auto& [name, type] : kActivityColumns) {
+    auto present = table_has_column(db, "agent_activity", name);
+    if (!present) return fail();
+    if (!*present &&
+        !execute_batch(db, std::string("ALTER TABLE agent_activity ADD COLUMN ") + name + " " + type + ";")) {
+      return fail();
+    }
+  }
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
+}  // namespace ondrel::store

@@ -1,0 +1,17 @@
+#pragma once
+// The schema parts of steps whose tables other features own. The store runs them in their place of
+// the sequence unless the owning feature fills its slot in FeatureMigrationSteps with its full step
+// (which may add data work such as settling journal entries or applying history retention).
+
+#include <sqlite3.h>
+
+#include "contracts/expected.hpp"
+#include "core/store/store_error.hpp"
+
+namespace ondrel::store {
+
+Expected<void, AppError> migrate_agent_run_tokens(sqlite3* db);
+Expected<void, AppError> migrate_write_journal(sqlite3* db);
+Expected<void, AppError> migrate_agent_firewall(sqlite3* db);
+
+}  // namespace ondrel::store
