@@ -86,7 +86,8 @@ class GtkShell final : public Shell {
   explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
 
   ~GtkShell() override {
-    exiting_ = true;  // destroying the windows below must not ask to exit again
+    *self_ = nullptr;  // tasks still queued on the event loop find the shell gone
+    exiting_ = true;   // destroying the windows below must not ask to exit again
     for (auto& window : windows_) {
       if (window->window != nullptr) gtk_widget_destroy(window->window);
     }
@@ -156,8 +157,9 @@ class GtkShell final : public Shell {
     if (!nlohmann::json::accept(payload_json)) return Unexpected(std::string("the event payload is not JSON"));
     std::string script = "window.__ONDREL_DELIVER__ && window.__ONDREL_DELIVER__(" +
                          nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
-    post([this, script = std::move(script)] {
-      for (auto& window : windows_) {
+    post([self = self_, script = std::move(script)] {
+      if (*self == nullptr) return;
+      for (auto& window : (*self)->windows_) {
         if (window->view == nullptr) continue;
         webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -566,6 +568,12 @@ class GtkShell final : public Shell {
 
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* window = static_cast<ShellWindow*>(data);
+    // The web view and its message channel may outlive the window for a moment; nothing of
+    // theirs may reach this entry any more.
+    if (window->view != nullptr) {
+      g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window->view), window);
+      g_signal_handlers_disconnect_by_data(window->view, window);
+    }
     window->window = nullptr;
     window->view = nullptr;
     window->box = nullptr;
@@ -585,6 +593,7 @@ class GtkShell final : public Shell {
   }
 
   ShellOptions options_;
+  std::shared_ptr<GtkShell*> self_ = std::make_shared<GtkShell*>(this);
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   CommandHandler command_handler_;
