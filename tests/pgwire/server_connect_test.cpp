@@ -1,5 +1,8 @@
 // Start-up against the real PostgreSQL test server: TLS modes, authentication methods, the
 // caller's own stream and the Unix socket.
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+
 #include <asio/use_awaitable.hpp>
 
 #include "async_support.hpp"
@@ -123,6 +126,63 @@ TEST(PgwireServer, AuthenticationMethods) {
       }
     });
   }
+}
+
+// The test server's client certificate and key as a PKCS#12 archive, built in memory.
+std::string make_pkcs12(const std::string& cert_pem, const std::string& key_pem, const char* password) {
+  BIO* cert_bio = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  BIO* key_bio = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+  X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+  PKCS12* p12 = PKCS12_create(password, "client", key, cert, nullptr, 0, 0, 0, 0, 0);
+  std::string out;
+  if (p12 != nullptr) {
+    unsigned char* der = nullptr;
+    const int len = i2d_PKCS12(p12, &der);
+    if (len > 0) out.assign(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len));
+    OPENSSL_free(der);
+  }
+  PKCS12_free(p12);
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  BIO_free(cert_bio);
+  BIO_free(key_bio);
+  return out;
+}
+
+TEST(PgwireServer, ClientIdentityFromPkcs12AndMismatchedKeys) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  const std::string cert = test::read_file(pg.client_cert_file);
+  const std::string key = test::read_file(pg.client_key_file);
+  const std::string archive = make_pkcs12(cert, key, "s3cret");
+  ASSERT_FALSE(archive.empty());
+
+  TlsSettings settings;
+  settings.roots_pem.push_back(test::read_file(pg.ca_file));
+  settings.identity = ClientIdentity{{}, {}, archive, "wrong"};
+  auto wrong_password = TlsConnector::build(settings);
+  ASSERT_FALSE(wrong_password);
+  EXPECT_EQ(wrong_password.error().kind, ErrorKind::usage);
+
+  // The CA's key is a valid key, but not the certificate's.
+  const std::string ca_key_path = pg.ca_file.substr(0, pg.ca_file.size() - 3) + "key";
+  settings.identity = ClientIdentity{cert, test::read_file(ca_key_path), {}, {}};
+  auto mismatched = TlsConnector::build(settings);
+  ASSERT_FALSE(mismatched);
+  EXPECT_EQ(mismatched.error().kind, ErrorKind::usage);
+  EXPECT_NE(mismatched.error().text.find("does not belong"), std::string::npos);
+
+  settings.identity = ClientIdentity{{}, {}, archive, "s3cret"};
+  auto connector = TlsConnector::build(settings);
+  ASSERT_TRUE(connector) << connector.error().text;
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto o = options_for(pg, pg.cert_user, std::nullopt, {TlsNegotiation::disable, TlsVerify::full, true});
+    o.tls = TlsNegotiation::require;
+    o.tls_connector = *connector;
+    auto conn = co_await Connection::connect(ex, std::move(o), seconds(10));
+    CO_ASSERT(conn);
+    EXPECT_EQ(co_await scalar(**conn, "select current_user"), pg.cert_user);
+  });
 }
 
 TEST(PgwireServer, RunsOverTheCallersStreamAndTheUnixSocket) {
