@@ -8,6 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=${1:?usage: build.sh release|test|fuzz [targets...]}; shift
 dir="$root/build/$tree"
+# Paths relative to the checkout, so that another clone on the same machine reuses the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 case "$tree" in
   release) args=(-DCMAKE_BUILD_TYPE=Release -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=ON) ;;
   test) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g"
