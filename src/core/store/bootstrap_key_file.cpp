@@ -45,8 +45,16 @@ Expected<std::optional<platform::SecretBytes>, AppError> BootstrapKeyFile::load(
 
 Expected<void, AppError> BootstrapKeyFile::store(const std::filesystem::path& path, const platform::SecretBytes& key) {
   if (key.size() != kStoreKeySize) return Unexpected(secure_storage_activation_failed());
-  FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+  // Written whole under a temporary name and then linked into place, so that a crash never leaves a
+  // short key file behind; link() fails when the target exists, as creating a new file would.
+  const std::filesystem::path temporary = path.string() + ".tmp";
+  ::unlink(temporary.c_str());
+  FileDescriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
   if (file.fd < 0) return Unexpected(secure_storage_activation_failed());
+  auto fail = [&]() -> Expected<void, AppError> {
+    ::unlink(temporary.c_str());
+    return Unexpected(secure_storage_activation_failed());
+  };
   platform::SecretBytes content(kFileSize);
   content.data()[0] = kFormatVersion;
   std::copy(key.data(), key.data() + kStoreKeySize, content.data() + 1);
@@ -55,15 +63,19 @@ Expected<void, AppError> BootstrapKeyFile::store(const std::filesystem::path& pa
     const ssize_t put = ::write(file.fd, content.data() + written, content.size() - written);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return Unexpected(secure_storage_activation_failed());
+      return fail();
     }
     written += static_cast<std::size_t>(put);
   }
   // The key must survive a crash right after this: the store is about to be encrypted with it.
-  if (::fsync(file.fd) != 0) return Unexpected(secure_storage_activation_failed());
+  if (::fsync(file.fd) != 0) return fail();
   const int fd = file.fd;
   file.fd = -1;
-  if (::close(fd) != 0) return Unexpected(secure_storage_activation_failed());
+  if (::close(fd) != 0) return fail();
+  if (::link(temporary.c_str(), path.c_str()) != 0) return fail();
+  ::unlink(temporary.c_str());
+  FileDescriptor folder{::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd >= 0) ::fsync(folder.fd);
   return {};
 }
 

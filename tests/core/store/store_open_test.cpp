@@ -312,3 +312,31 @@ TEST(StoreLock, CheckpointDoesNotWaitForABusyStore) {
 
 }  // namespace
 }  // namespace ondrel::store
+
+namespace ondrel::store {
+namespace {
+
+TEST(BootstrapKeyFile, WritesThirtyThreeBytesOnceAndRefusesToOverwrite) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "metadata.bootstrap";
+  BootstrapKeyFile file;
+  EXPECT_FALSE(file.load(path)->has_value());
+  ASSERT_TRUE(file.store(path, testing::key_of(3)).has_value());
+  const auto bytes = read_file(path);
+  ASSERT_EQ(bytes.size(), 33u);
+  EXPECT_EQ(bytes[0], 0x01);
+  EXPECT_EQ(platform::SecretBytes(bytes.data() + 1, 32), testing::key_of(3));
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  EXPECT_EQ(file.store(path, testing::key_of(4)).error(), secure_storage_activation_failed());
+  EXPECT_EQ(read_file(path), bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(**file.load(path), testing::key_of(3));
+
+  ASSERT_TRUE(file.remove(path).has_value());
+  EXPECT_EQ(file.remove(path).error(), secure_storage_activation_failed());  // already gone
+}
+
+}  // namespace
+}  // namespace ondrel::store
