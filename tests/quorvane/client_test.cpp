@@ -114,6 +114,33 @@ TEST(TdsClientFake, TokensSplitAcrossTinyPacketsDecodeTheSame) {
   });
 }
 
+TEST(TdsClientFake, LargePlpValueAcrossManyPackets) {
+  RawBytes payload = hex("81 01 00 00 00 00 00 01 00 E7 FF FF 09 04 D0 00 34 01 76 00 D1 FE FF FF FF FF FF FF FF");
+  const std::size_t chunks = 256;
+  for (std::size_t i = 0; i < chunks; ++i) {
+    put_u32(payload, 8000);
+    for (int k = 0; k < 4000; ++k) payload.insert(payload.end(), {static_cast<std::uint8_t>('a' + i % 26), 0});
+  }
+  put_u32(payload, 0);
+  payload = cat(payload, done(0x10, 0xC1, 1));
+  FakeTdsServer server;
+  server.expect_message().respond(payload);
+  with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
+    auto stream = co_await client.batch_query("select big");
+    EXPECT_TRUE(stream);
+    if (!stream) co_return;
+    auto rows = co_await stream->into_first_result();
+    EXPECT_TRUE(rows && rows->size() == 1);
+    if (!rows || rows->empty()) co_return;
+    const auto* text = (*rows)[0].data[0].get<std::string>();
+    EXPECT_TRUE(text != nullptr && text->size() == 256u * 4000u);
+    if (text != nullptr) {
+      EXPECT_EQ(text->substr(0, 2), "aa");
+      EXPECT_EQ(text->back(), 'a' + 255 % 26);
+    }
+  });
+}
+
 TEST(TdsClientFake, StreamStartsAtFirstResultSetAndCountsRows) {
   FakeTdsServer server;
   const RawBytes env = hex("E3 09 00 01 02 64 00 62 00 01 6D 00");

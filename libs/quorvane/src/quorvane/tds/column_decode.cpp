@@ -88,14 +88,26 @@ std::optional<Bytes> read_var_bytes(WireReader& r, std::size_t declared) {
   }
   const std::uint64_t total = r.u64();
   if (total == 0xFFFFFFFFFFFFFFFFull) return std::nullopt;
+  // Walk the chunk headers first without copying: a value that has not fully arrived is decoded
+  // again later, and this keeps each retry proportional to the number of chunks, not bytes. The
+  // size limit is checked here, before the data of a chunk is awaited.
+  const std::size_t start = r.pos();
+  std::size_t size = 0;
+  for (;;) {
+    const std::uint32_t c = r.u32();
+    if (c == 0) break;
+    if (size + c > kMaxPlpBytes) {
+      throw_protocol("PLP value exceeds the maximum supported size of 2147483647 bytes");
+    }
+    r.take(c);
+    size += c;
+  }
+  r.seek(start);
   Bytes out;
-  if (total != 0xFFFFFFFFFFFFFFFEull) out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, 8192)));
+  out.reserve(size);  // every byte of it has arrived
   for (;;) {
     const std::uint32_t c = r.u32();
     if (c == 0) return out;
-    if (out.size() + c > kMaxPlpBytes) {
-      throw_protocol("PLP value exceeds the maximum supported size of 2147483647 bytes");
-    }
     const auto* p = r.take(c);
     out.insert(out.end(), p, p + c);
   }

@@ -31,6 +31,7 @@ class WireReader {
       : data_(data.data()), size_(data.size()), streaming_(streaming) {}
 
   std::size_t pos() const { return pos_; }
+  void seek(std::size_t pos) { pos_ = pos; }  // back to a position already read
   std::size_t remaining() const { return size_ - pos_; }
   bool at_end() const { return pos_ == size_; }
   bool starved() const { return starved_; }
