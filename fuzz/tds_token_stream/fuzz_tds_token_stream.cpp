@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pieces.tds_version = whole.tds_version;
   pieces.lossy_utf16 = whole.lossy_utf16;
   quorvane::TdsTokenReader reader(pieces);
-  const std::size_t chunk = 1 + (flags >> 4);
+  const std::size_t chunk = 1 + (flags >> 4) * 37;
   std::size_t arrived = 0, start = 0, tokens = 0;
   for (;;) {
     const bool complete = arrived == payload.size();
