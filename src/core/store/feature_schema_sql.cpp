@@ -65,4 +65,30 @@ const std::string_view kAgentFirewall =
     "  untrusted_wrap INTEGER NOT NULL DEFAULT 1 CHECK (untrusted_wrap IN (0, 1))\n"
     ");\n";
 
+const std::string_view kPinnedWatches =
+    "CREATE TABLE IF NOT EXISTS pinned_watches (\n"
+    "  id TEXT PRIMARY KEY,\n"
+    "  profile_id TEXT NOT NULL REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  schema_name TEXT NOT NULL,\n"
+    "  table_name TEXT NOT NULL,\n"
+    "  name TEXT NOT NULL,\n"
+    "  rule_json TEXT NOT NULL,\n"
+    "  interval_seconds INTEGER NOT NULL,\n"
+    "  enabled INTEGER NOT NULL DEFAULT 1,\n"
+    "  created_at INTEGER NOT NULL,\n"
+    "  updated_at INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS pinned_watches_by_profile ON pinned_watches(profile_id);\n"
+    "CREATE TABLE IF NOT EXISTS watch_log (\n"
+    "  watch_id TEXT NOT NULL REFERENCES pinned_watches(id) ON DELETE CASCADE,\n"
+    "  seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "  at INTEGER NOT NULL,\n"
+    "  op TEXT NOT NULL CHECK (op IN ('insert', 'update', 'delete')),\n"
+    "  key_json TEXT NOT NULL,\n"
+    "  changes_json TEXT,\n"
+    "  row_json TEXT\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS watch_log_by_watch ON watch_log(watch_id, at);\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (28);\n";
+
 }  // namespace ondrel::store::feature_schema_sql

@@ -41,4 +41,8 @@ Expected<void, AppError> migrate_agent_firewall(sqlite3* db) {
   return {};
 }
 
+Expected<void, AppError> migrate_pinned_watches(sqlite3* db) {
+  return run_in_transaction(db, feature_schema_sql::kPinnedWatches);
+}
+
 }  // namespace ondrel::store

@@ -13,5 +13,6 @@ namespace ondrel::store {
 Expected<void, AppError> migrate_agent_run_tokens(sqlite3* db);
 Expected<void, AppError> migrate_write_journal(sqlite3* db);
 Expected<void, AppError> migrate_agent_firewall(sqlite3* db);
+Expected<void, AppError> migrate_pinned_watches(sqlite3* db);
 
 }  // namespace ondrel::store

@@ -249,7 +249,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.agent_rules, db); },
       [&] { return run_feature_step(steps.query_history_agent_client, db); },
       [&] { return run_feature_step(steps.agent_data_proposals, db); },
-      [&] { return run_feature_step(steps.pinned_watches, db); },
+      [&] { return run_feature_step(steps.pinned_watches, db, migrate_pinned_watches); },
       [&] { return migrate_role_personas(db); },
       [&] { return run_feature_step(steps.recordings, db); },
       [&] { return run_feature_step(steps.write_journal, db, migrate_write_journal); },
