@@ -226,7 +226,7 @@ std::shared_ptr<const TokenAltMetaData> decode_alt_meta(WireReader& r, TdsContex
   meta->id = r.u16();
   const std::uint8_t by = r.u8();
   for (unsigned i = 0; i < by; ++i) meta->by_columns.push_back(r.u16());
-  meta->columns.reserve(std::min<std::size_t>(count, kMaxReserve));
+  meta->columns.reserve(std::min<std::size_t>({count, kMaxReserve, r.remaining() / 11}));
   for (unsigned i = 0; i < count; ++i) {
     AltMetaDataColumn c;
     c.op = r.u8();

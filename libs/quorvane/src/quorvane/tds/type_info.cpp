@@ -261,7 +261,8 @@ TokenColMetaData TokenColMetaData::decode(WireReader& r) {
   TokenColMetaData meta;
   const std::uint16_t count = r.u16();
   if (count == 0xFFFF) return meta;
-  meta.columns.reserve(std::min<std::size_t>(count, kMaxReserve));
+  // A column takes at least 8 bytes on the wire: reserve no more than the bytes at hand can hold.
+  meta.columns.reserve(std::min<std::size_t>({count, kMaxReserve, r.remaining() / 8}));
   for (unsigned i = 0; i < count; ++i) {
     MetaDataColumn c;
     c.base = BaseMetaDataColumn::decode(r);
