@@ -48,7 +48,9 @@ std::future<ShellAnswer> HeadlessShell::call_async(std::string_view name, Comman
   CommandCall call(std::string(name), std::move(payload), std::make_unique<PromiseResponder>(promise), context_,
                    window_);
   if (!dispatch_command(table_, std::move(call))) {
-    promise->set_value({false, Json("Command " + std::string(name) + " not found")});
+    std::string text = "Command ";
+    text.append(name).append(" not found");
+    promise->set_value({false, Json(std::move(text))});
   }
   return future;
 }

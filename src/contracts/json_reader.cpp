@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace ondrel::json {
 namespace {
@@ -45,7 +46,14 @@ std::string float_text(double value) {
   return text;
 }
 
-std::string backquoted(std::string_view word) { return "`" + std::string(word) + "`"; }
+// Joins pieces with append: g++ 12 at -O3 warns falsely about operator+ chains on strings.
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const auto piece : pieces) out.append(piece);
+  return out;
+}
+
+std::string backquoted(std::string_view word) { return concat({"`", word, "`"}); }
 
 }  // namespace
 
@@ -53,10 +61,10 @@ std::string describe_found(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + debug_quoted(value.get_ref<const std::string&>());
+    case Json::value_t::number_unsigned: return concat({"integer `", std::to_string(value.get<std::uint64_t>()), "`"});
+    case Json::value_t::number_integer: return concat({"integer `", std::to_string(value.get<std::int64_t>()), "`"});
+    case Json::value_t::number_float: return concat({"floating point `", float_text(value.get<double>()), "`"});
+    case Json::value_t::string: return concat({"string ", debug_quoted(value.get_ref<const std::string&>())});
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     case Json::value_t::binary: return "byte array";
@@ -65,10 +73,10 @@ std::string describe_found(const Json& value) {
   return "null";
 }
 
-ReadError missing_field(std::string_view key) { return {"missing field " + backquoted(key)}; }
+ReadError missing_field(std::string_view key) { return {concat({"missing field ", backquoted(key)})}; }
 
 ReadError invalid_type(const Json& found, std::string_view expected) {
-  return {"invalid type: " + describe_found(found) + ", expected " + std::string(expected)};
+  return {concat({"invalid type: ", describe_found(found), ", expected ", expected})};
 }
 
 ReadError invalid_value(const Json& found, std::string_view expected) {
@@ -76,14 +84,14 @@ ReadError invalid_value(const Json& found, std::string_view expected) {
 }
 
 ReadError invalid_value_text(std::string_view found, std::string_view expected) {
-  return {"invalid value: " + std::string(found) + ", expected " + std::string(expected)};
+  return {concat({"invalid value: ", found, ", expected ", expected})};
 }
 
 std::string expected_one_of(std::span<const std::string_view> words) {
   switch (words.size()) {
     case 0: return "there are no variants";
     case 1: return backquoted(words[0]);
-    case 2: return backquoted(words[0]) + " or " + backquoted(words[1]);
+    case 2: return concat({backquoted(words[0]), " or ", backquoted(words[1])});
     default: break;
   }
   std::string out = "one of ";
@@ -95,12 +103,12 @@ std::string expected_one_of(std::span<const std::string_view> words) {
 }
 
 ReadError unknown_variant(std::string_view word, std::span<const std::string_view> variants) {
-  if (variants.empty()) return {"unknown variant " + backquoted(word) + ", there are no variants"};
-  return {"unknown variant " + backquoted(word) + ", expected " + expected_one_of(variants)};
+  if (variants.empty()) return {concat({"unknown variant ", backquoted(word), ", there are no variants"})};
+  return {concat({"unknown variant ", backquoted(word), ", expected ", expected_one_of(variants)})};
 }
 
 ReadError invalid_length(std::size_t length, std::string_view expected) {
-  return {"invalid length " + std::to_string(length) + ", expected " + std::string(expected)};
+  return {concat({"invalid length ", std::to_string(length), ", expected ", expected})};
 }
 
 Read<std::string> JsonRead<std::string>::read(const Json& value) {
@@ -176,8 +184,8 @@ const Json* RecordReader::next_field(std::string_view key) {
 void RecordReader::note_missing(std::string_view key) {
   if (missing_error_) return;
   if (value_->is_array()) {
-    missing_error_ = invalid_length(value_->size(), std::string(expecting_) + " with " + std::to_string(field_count_) +
-                                                        (field_count_ == 1 ? " element" : " elements"));
+    missing_error_ = invalid_length(value_->size(), concat({expecting_, " with ", std::to_string(field_count_),
+                                                             field_count_ == 1 ? " element" : " elements"}));
   } else {
     missing_error_ = missing_field(key);
   }

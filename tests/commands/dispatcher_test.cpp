@@ -13,6 +13,7 @@
 #include "commands/command_parameters.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/headless_shell.hpp"
+#include "contracts/coded_error.hpp"
 #include "contracts/error.hpp"
 #include "contracts/json_reader.hpp"
 #include "core/runtime/oneshot.hpp"
@@ -288,6 +289,41 @@ TEST(DispatcherTiming, LaterAsyncCallMayBeAnsweredFirst) {
   gate.opened.set_value();
   EXPECT_EQ(first.get().value, Json("wait"));
   g_gate = nullptr;
+}
+
+}  // namespace
+}  // namespace ondrel::commands
+
+namespace ondrel::commands {
+namespace {
+
+TEST(CommandAnswer, ErrorRecordsAndValuesInTheirJsonForms) {
+  struct Seen {
+    std::optional<Json> resolved;
+    std::optional<Json> rejected;
+  };
+  // The responder is used up by the answer; what it saw lives on in `Seen`.
+  struct Capture final : Responder {
+    explicit Capture(Seen* seen) : seen(seen) {}
+    Seen* seen;
+    void resolve(Json value) override { seen->resolved = std::move(value); }
+    void reject(Json value) override { seen->rejected = std::move(value); }
+  };
+  const CommandContext context;
+  auto run = [&](auto outcome) {
+    Seen seen;
+    CommandCall call("test_sync_echo", Json::object(), std::make_unique<Capture>(&seen), context, nullptr);
+    answer(call, std::move(outcome));
+    EXPECT_TRUE(call.answered());
+    return std::make_pair(seen.resolved, seen.rejected);
+  };
+  auto coded = run(Expected<int, CodedError>(Unexpected(CodedError{"backup_failed", "The backup stopped."})));
+  EXPECT_EQ(coded.second->dump(), R"({"code":"backup_failed","message":"The backup stopped."})");
+  auto nothing = run(Expected<void, AppError>());
+  EXPECT_EQ(*nothing.first, Json(nullptr));
+  auto list = run(Expected<std::vector<std::optional<std::string>>, AppError>(
+      std::vector<std::optional<std::string>>{"a", std::nullopt}));
+  EXPECT_EQ(list.first->dump(), R"(["a",null])");
 }
 
 }  // namespace

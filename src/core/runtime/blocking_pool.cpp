@@ -19,7 +19,9 @@ BlockingPool::~BlockingPool() { shutdown(); }
 bool BlockingPool::on_pool_thread() noexcept { return t_on_pool_thread; }
 
 std::string BlockingPool::cancelled_description(std::uint64_t number) {
-  return "task " + std::to_string(number) + " was cancelled";
+  std::string text = "task ";
+  text.append(std::to_string(number)).append(" was cancelled");
+  return text;
 }
 
 std::size_t BlockingPool::thread_count() const {

@@ -9,6 +9,12 @@
 
 namespace ondrel::runtime {
 
+std::string blocking_cancelled_message(std::string_view description) {
+  std::string text = "blocking command work was cancelled: ";
+  text.append(description);
+  return text;
+}
+
 BlockingPool& current_blocking_pool() {
   if (auto* runtime = current_runtime()) return runtime->blocking_pool();
   // Never destroyed: blocking work may still finish while the process ends.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -24,11 +25,14 @@
 
 namespace ondrel::runtime {
 
+// "blocking command work was cancelled: " and the pool's description.
+std::string blocking_cancelled_message(std::string_view description);
+
 // Raised in the waiting task when the pool dropped the body before it ran (runtime shutdown).
 class BlockingWorkCancelled : public std::runtime_error {
  public:
-  explicit BlockingWorkCancelled(const std::string& description)
-      : std::runtime_error("blocking command work was cancelled: " + description) {}
+  explicit BlockingWorkCancelled(std::string_view description)
+      : std::runtime_error(blocking_cancelled_message(description)) {}
 };
 
 // The pool of the current runtime, or a process-wide pool on threads outside any runtime.

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+#include "contracts/expected.hpp"
+
+namespace ondrel::app_services {
+
+// Deletes a file; a file that does not exist counts as removed. Other failures are answered.
+Expected<void, std::error_code> remove_file_if_present(const std::filesystem::path& file);
+
+}  // namespace ondrel::app_services
