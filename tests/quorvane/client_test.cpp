@@ -323,6 +323,27 @@ TEST(TdsClientFake, CancelReadsUpToTheAttentionAcknowledgement) {
   EXPECT_EQ(got[2].packets[0][6], 2);
 }
 
+TEST(TdsClientFake, ZeroizingSendCutsPacketsAndWipesTheMessage) {
+  FakeTdsServer server;
+  server.expect_message();
+  TdsContext ctx;
+  ctx.packet_size = 512;
+  with_client(server, ctx, [](TdsClient& client) -> asio::awaitable<void> {
+    Bytes login(1000, 0xA5);
+    auto sent = co_await client.connection().send_zeroizing(TdsPacketHeader::login(0), login);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(login.empty());
+    EXPECT_FALSE(client.connection().inconsistent());
+  });
+  const auto got = server.received();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].packets.size(), 2u);
+  EXPECT_EQ(got[0].packets[0].size(), 512u);
+  EXPECT_EQ(got[0].packets[0][1], 0x00);
+  EXPECT_EQ(got[0].packets[1][1], 0x01);
+  EXPECT_EQ(got[0].payload, Bytes(1000, 0xA5));
+}
+
 TEST(TdsClientFake, CancelGivesUpAfterFourResponses) {
   FakeTdsServer server;
   server.expect_message();

@@ -150,6 +150,37 @@ asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, st
   co_return co_await stream_->write_all(framed);
 }
 
+namespace {
+
+// Writes through a volatile pointer so that the compiler cannot drop the wipe of a buffer that
+// is about to be freed.
+void wipe(Bytes& bytes) {
+  volatile std::uint8_t* p = bytes.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+  bytes.clear();
+  bytes.shrink_to_fit();
+}
+
+}  // namespace
+
+asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header, Bytes& encoded) {
+  if (auto s = poison_check(); !s) {
+    wipe(encoded);
+    co_return s;
+  }
+  message_complete_ = false;
+  std::vector<Bytes> packets = split_into_packets(header, encoded, ctx_.packet_size);
+  wipe(encoded);
+  inconsistent_ = true;
+  TdsStatus result;
+  for (auto& packet : packets) {
+    if (result) result = co_await stream_->write_all(packet);
+    wipe(packet);
+  }
+  if (result) inconsistent_ = false;
+  co_return result;
+}
+
 std::string compact_duration(std::chrono::nanoseconds d) {
   const auto ns = static_cast<std::uint64_t>(d.count());
   struct Unit {

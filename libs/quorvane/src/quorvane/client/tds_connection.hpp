@@ -42,6 +42,9 @@ class TdsConnection {
   // Encodes the body with `encode` and sends it as packets of the header's type and id.
   asio::awaitable<TdsStatus> send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode);
   asio::awaitable<TdsStatus> send_packet(TdsPacketHeader header, std::span<const std::uint8_t> payload);
+  // Sends an encoded LOGIN7 message. The message and every packet cut from it are overwritten
+  // with zeros as soon as they are no longer needed, whether the send succeeds or fails.
+  asio::awaitable<TdsStatus> send_zeroizing(TdsPacketHeader header, Bytes& encoded);
   void set_inconsistent(bool v) { inconsistent_ = v; }
 
   // Receives one more packet and appends its payload to the unread bytes. Errors: I/O "No more
