@@ -75,6 +75,7 @@ struct Outcome {
   Result<QueryResult> first = fail(ErrorKind::usage, "not run");
   bool connected = false;
   bool broken = false;
+  std::size_t buffer_capacity = 0;
   Result<QueryResult> second = fail(ErrorKind::usage, "not run");
   Error connect_error;
   bool password_ok = false;
@@ -100,6 +101,7 @@ Outcome run_script(Script script, ConnectOptions options = {}) {
       const Limits limits = Limits::within(std::chrono::milliseconds(500));
       out.first = co_await (*conn)->simple_query("select n from t", limits);
       out.broken = (*conn)->broken();
+      out.buffer_capacity = (*conn)->read_buffer_capacity();
       out.second = co_await (*conn)->simple_query("select 1", limits);
     };
     co_await (serve(acceptor, std::move(script), out.password_ok) && client());
@@ -134,6 +136,7 @@ TEST(PgwireFakeServer, ProtocolFaultsBreakTheConnection) {
       {"truncated message, then close", row_description() + full_row.substr(0, 7), true, ErrorKind::io},
       {"server closing mid-row", row_description() + full_row + full_row.substr(0, 9), true, ErrorKind::io},
       {"length field over the limit", row_description() + "D" + be32(0x7ffffff0), false, ErrorKind::protocol},
+      {"huge length, then close", row_description() + "D" + be32(0x20000000) + "partial", true, ErrorKind::io},
       {"length field below four", std::string("Z") + be32(2), false, ErrorKind::protocol},
       {"unexpected message type", msg('R', be32(0)), false, ErrorKind::protocol},
       {"unknown message type", msg('!', ""), false, ErrorKind::protocol},
@@ -156,6 +159,7 @@ TEST(PgwireFakeServer, ProtocolFaultsBreakTheConnection) {
     EXPECT_EQ(out.first.error().kind, c.kind) << c.what << ": " << out.first.error().text;
     EXPECT_FALSE(out.first.error().text.empty()) << c.what;
     EXPECT_TRUE(out.broken) << c.what;
+    EXPECT_LT(out.buffer_capacity, 1024u * 1024u) << c.what;
     ASSERT_FALSE(out.second) << c.what;
     EXPECT_EQ(out.second.error().kind, ErrorKind::broken) << c.what;
   }

@@ -5,6 +5,9 @@
 // Every operation takes Limits; a deadline or cancellation that cuts an exchange short, a
 // transport failure or a protocol violation marks the connection broken, and a broken connection
 // refuses every further request with ErrorKind::broken.
+// A connection, its streams and its executor are used from one thread at a time (a
+// single-threaded io_context or a strand); only a CancelToken may be triggered from elsewhere.
+// Row streams and copies must not outlive their connection.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>

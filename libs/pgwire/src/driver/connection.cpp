@@ -155,6 +155,9 @@ asio::awaitable<Result<Frame>> Connection::read_frame() {
       const auto* p = reinterpret_cast<const unsigned char*>(held.data() + 1);
       const std::size_t len = (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) | (std::size_t{p[2]} << 8) | p[3];
       need = std::max(need, len + 1 - held.size());
+      // Grow with the bytes that actually arrive, not with the length a peer claims: a header
+      // alone must not make the client reserve up to the message limit.
+      need = std::min(need, std::max(read_chunk, held.size()));
     }
     if (begin_ == end_) {
       begin_ = end_ = 0;
