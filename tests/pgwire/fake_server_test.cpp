@@ -165,6 +165,20 @@ TEST(PgwireFakeServer, ProtocolFaultsBreakTheConnection) {
   }
 }
 
+TEST(PgwireFakeServer, PreferContinuesPlainWhenTheServerDeclinesTls) {
+  Script script;
+  script.ssl_answer = "N";
+  script.greeting = logged_in();
+  script.answer = msg('C', cstr("SET")) + ready();
+  ConnectOptions options;
+  options.tls = TlsNegotiation::prefer;
+  options.tls_connector = *TlsConnector::build(TlsSettings{});
+  auto out = run_script(script, options);
+  ASSERT_TRUE(out.connected) << out.connect_error.text;
+  ASSERT_TRUE(out.first) << out.first.error().text;
+  EXPECT_EQ(out.first->statements[0].command_tag, "SET");
+}
+
 TEST(PgwireFakeServer, StartupFaultsAreErrors) {
   struct Case {
     const char* what;
