@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -47,11 +48,14 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
   return done();
 }
 
-Expected<std::string, std::string> in_page(Shell& shell, const std::string& body) {
-  std::optional<Expected<std::string, std::string>> result;
-  shell.run_page_function("main", body, [&](Expected<std::string, std::string> value) { result = std::move(value); });
-  if (!pump_until([&] { return result.has_value(); })) return Unexpected(std::string("no answer from the page"));
-  return std::move(*result);
+// A call that a page replacement swallows never answers, so each call has its own deadline and
+// its answer slot outlives it.
+Expected<std::string, std::string> in_page(Shell& shell, const std::string& body,
+                                           std::chrono::seconds limit = page_deadline) {
+  auto result = std::make_shared<std::optional<Expected<std::string, std::string>>>();
+  shell.run_page_function("main", body, [result](Expected<std::string, std::string> value) { *result = std::move(value); });
+  if (!pump_until([&] { return result->has_value(); }, limit)) return Unexpected(std::string("no answer from the page"));
+  return std::move(**result);
 }
 
 // Polls a page expression until it gives `expected`; answers the last value seen.
@@ -59,7 +63,7 @@ std::string page_reaches(Shell& shell, const std::string& expression, const std:
   const auto deadline = Clock::now() + page_deadline;
   std::string last;
   while (Clock::now() < deadline) {
-    auto value = in_page(shell, "return " + expression + ";");
+    auto value = in_page(shell, "return " + expression + ";", std::chrono::seconds(2));
     last = value ? *value : "error: " + value.error();
     if (last == expected) return last;
     // Let the page run a while before asking again.
@@ -193,6 +197,21 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
             "false");
   EXPECT_EQ(in_page(shell, "return location.href;").value_or(""), "\"ondrel-app://localhost/index.html\"");
 
+  // Navigation away from our own origin is refused; our own pages still load.
+  int loads_started = 0;
+  shell.set_page_load_handler([&](std::string_view, bool finished) { loads_started += finished ? 0 : 1; });
+  for (const char* away : {"https://example.com/", "file:///etc/hostname", "data:text/html,away"}) {
+    ASSERT_TRUE(in_page(shell, std::string("location.href = '") + away + "'; return 1;"));
+    EXPECT_EQ(in_page(shell, "return location.href;").value_or(""), "\"ondrel-app://localhost/index.html\"") << away;
+  }
+  EXPECT_EQ(loads_started, 0);
+  ASSERT_TRUE(in_page(shell, "location.href = '/index.html?again'; return 1;"));
+  ASSERT_TRUE(pump_until([&] { return loads_started == 1; }));
+  // Wait for the new page itself, not the old one that is still shown while it loads.
+  ASSERT_EQ(page_reaches(shell, "location.search", "\"?again\""), "\"?again\"");
+  ASSERT_EQ(page_reaches(shell, "document.body.dataset.bridge", "\"connected\""), "\"connected\"");
+  EXPECT_EQ(desktop.reveal_calls, 2);
+
   // The virtual screen is the one monitor; the menu installs with its accelerators.
   auto areas = shell.monitor_work_areas();
   ASSERT_TRUE(areas);
@@ -209,10 +228,10 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
   // What the web view shows, and what the screen shows: the page's background.
   TempDir dir;
   const std::string snapshot = (dir.path() / "page.png").string();
-  std::optional<Expected<void, std::string>> captured;
-  shell.capture_page("main", snapshot, [&](Expected<void, std::string> done) { captured = std::move(done); });
-  ASSERT_TRUE(pump_until([&] { return captured.has_value(); }));
-  ASSERT_TRUE(*captured) << captured->error();
+  auto captured = std::make_shared<std::optional<Expected<void, std::string>>>();
+  shell.capture_page("main", snapshot, [captured](Expected<void, std::string> done) { *captured = std::move(done); });
+  ASSERT_TRUE(pump_until([&] { return captured->has_value(); }));
+  ASSERT_TRUE(**captured) << (*captured)->error();
   EXPECT_EQ(pixel_at(snapshot, 600, 700), page_blue);
 
   // The X server's own framebuffer, as a screenshot of the whole screen sees it.
