@@ -11,5 +11,9 @@ extern const std::string_view kWriteJournal;       // version 29
 extern const std::string_view kWriteJournalSettle;  // entries left pending by an earlier run
 extern const std::string_view kAgentFirewall;      // unversioned
 extern const std::string_view kPinnedWatches;      // version 28
+extern const std::string_view kSchemaSnapshots;    // version 23: snapshots in their first form
+extern const std::string_view kSchemaSnapshotsRebuild;  // version 24: snapshots with storage columns
+extern const std::string_view kSchemaHistory;      // version 24: blobs, checks, events, settings, drift rules
+extern const std::string_view kProfileAppGroup;
 
 }  // namespace ondrel::store::feature_schema_sql

@@ -45,4 +45,27 @@ Expected<void, AppError> migrate_pinned_watches(sqlite3* db) {
   return run_in_transaction(db, feature_schema_sql::kPinnedWatches);
 }
 
+Expected<void, AppError> migrate_schema_snapshots(sqlite3* db) {
+  return run_in_transaction(db, feature_schema_sql::kSchemaSnapshots);
+}
+
+Expected<void, AppError> migrate_schema_history(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  auto fail = [db]() -> Expected<void, AppError> {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  };
+  // The tables that reference snapshots are created after the rebuild, so dropping the old form
+  // cascades into nothing.
+  auto has_storage = table_has_column(db, "schema_snapshots", "storage");
+  if (!has_storage) return fail();
+  if (!*has_storage && !execute_batch(db, feature_schema_sql::kSchemaSnapshotsRebuild)) return fail();
+  if (!execute_batch(db, feature_schema_sql::kSchemaHistory)) return fail();
+  auto has_app_group = table_has_column(db, "connection_profiles", "app_group");
+  if (!has_app_group) return fail();
+  if (!*has_app_group && !execute_batch(db, feature_schema_sql::kProfileAppGroup)) return fail();
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
 }  // namespace ondrel::store

@@ -14,5 +14,7 @@ Expected<void, AppError> migrate_agent_run_tokens(sqlite3* db);
 Expected<void, AppError> migrate_write_journal(sqlite3* db);
 Expected<void, AppError> migrate_agent_firewall(sqlite3* db);
 Expected<void, AppError> migrate_pinned_watches(sqlite3* db);
+Expected<void, AppError> migrate_schema_snapshots(sqlite3* db);
+Expected<void, AppError> migrate_schema_history(sqlite3* db);
 
 }  // namespace ondrel::store

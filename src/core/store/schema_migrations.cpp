@@ -237,8 +237,8 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
   const std::function<Expected<void, AppError>()> sequence[] = {
       [&] { return run_feature_step(steps.query_history, db); },
       [&] { return migrate_schema_designs(db); },
-      [&] { return run_feature_step(steps.schema_snapshots, db); },
-      [&] { return run_feature_step(steps.schema_history, db); },
+      [&] { return run_feature_step(steps.schema_snapshots, db, migrate_schema_snapshots); },
+      [&] { return run_feature_step(steps.schema_history, db, migrate_schema_history); },
       [&] { return migrate_catalog_snapshots(db); },
       [&] { return migrate_agent_access(db); },
       [&] { return run_feature_step(steps.agent_proposals, db); },

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/store/feature_schema_sql.hpp"
 #include "core/store/schema_migrations.hpp"
 #include "core/store/store_open.hpp"
 #include "core/store/schema_sql.hpp"
@@ -26,7 +27,7 @@ using testing::text_of;
 
 const platform::SecretBytes kKey = testing::key_of(7);
 // Version rows of a store built by this build's steps alone.
-const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 25 27 28 29 31 33 34 36 ";
+const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 23 24 25 27 28 29 31 33 34 36 ";
 
 // A folder whose bootstrap file holds kKey, so that a start opens a fixture written with that key.
 void write_bootstrap(const StoreFolder& folder) {
@@ -104,7 +105,7 @@ TEST(StoreSchema, FreshStoreHasItsVersionsColumnsAndDefaultWorkspace) {
               "id,environment_id,custom_name,accent_color,engine,host,port,database_name,username,ssl_mode,"
               "connect_timeout_seconds,auto_connect,password,sort_order,created_at,updated_at,locked,ssh_host,ssh_port,"
               "ssh_username,ssh_private_key_path,is_sample,ssh_auth_method,ssh_secret,engine_options,"
-              "connection_security,agent_access,agent_analyze,");
+              "connection_security,app_group,agent_access,agent_analyze,");
     EXPECT_EQ(text_of(db, "SELECT name || '|' || color || '|' || sort_order FROM workspaces"), "Local|emerald|0");
     EXPECT_EQ(text_of(db,
                       "SELECT e.name || '|' || e.classification || '|' || e.color || '|' || e.sort_order "
@@ -340,6 +341,40 @@ TEST(StoreSchema, FilledSlotReplacesTheBuiltInStep) {
     EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'write_journal_entries'"), 0);
   });
   EXPECT_EQ(calls, 1);
+}
+
+TEST(StoreSchema, SnapshotsOfTheFirstFormAreKeptThroughTheStorageRebuild) {
+  StoreFolder folder;
+  {
+    auto db = build_store_before_version27(folder);
+    EXPECT_TRUE(run_in_transaction(db.get(), feature_schema_sql::kSchemaSnapshots).has_value());
+    exec(db.get(),
+         "INSERT INTO workspaces (id, name, sort_order) VALUES ('w1', 'One', 0);"
+         "INSERT INTO environments (id, workspace_id, name, classification, color, sort_order) VALUES"
+         " ('e1', 'w1', 'Dev', 'development', 'blue', 0);"
+         "INSERT INTO connection_profiles (id, environment_id, custom_name, accent_color, engine, host, port,"
+         " database_name, username, ssl_mode, connect_timeout_seconds, auto_connect, sort_order) VALUES"
+         " ('p1', 'e1', 'A', 'blue', 'postgresql', 'h', 5432, 'd', 'u', 'prefer', 5, 0, 0);"
+         "INSERT INTO schema_snapshots (id, workspace_id, profile_id, database_name, schema_name, engine, label,"
+         " origin, graph_version, graph_json, table_count) VALUES"
+         " ('s1', 'w1', 'p1', 'd', 'public', 'postgresql', 'Before', 'beforeApply', 1, '{}', 0),"
+         " ('s2', 'w1', 'p1', 'd', 'public', 'postgresql', 'Mine', 'manual', 1, '{}', 0);");
+  }
+  const std::string fresh = fresh_schema();
+  inspect(open_ok(folder), [&](sqlite3* db) {
+    EXPECT_EQ(text_of(db, "SELECT group_concat(id || ':' || storage || ':' || COALESCE(fingerprint, 'null'), ' ')"
+                          " FROM (SELECT * FROM schema_snapshots ORDER BY rowid)"),
+              "s1:inline:null s2:inline:null");
+    EXPECT_EQ(schema_dump(db), fresh);
+    // Deleting a snapshot releases a blob no other snapshot uses.
+    exec(db,
+         "INSERT INTO schema_blobs (hash, body, byte_length) VALUES ('h1', x'00', 1);"
+         "INSERT INTO schema_snapshot_blobs (snapshot_id, hash) VALUES ('s1', 'h1'), ('s2', 'h1');"
+         "DELETE FROM schema_snapshots WHERE id = 's1';");
+    EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM schema_blobs"), 1);
+    exec(db, "DELETE FROM schema_snapshots WHERE id = 's2';");
+    EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM schema_blobs"), 0);
+  });
 }
 
 TEST(StoreSchema, WorkspaceWithoutEnvironmentsIsNotSeeded) {
