@@ -456,3 +456,40 @@ TEST(PgwireServer, DroppingAnUnfinishedStreamBreaksTheConnection) {
 
 }  // namespace
 }  // namespace pgwire
+
+namespace pgwire {
+namespace {
+
+TEST(PgwireServer, PollBetweenRequestsDeliversNotificationsAndSeesAClosedSession) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto listener = co_await open(pg, ex);
+    auto other = co_await open(pg, ex);
+    CO_ASSERT(listener && other);
+    std::vector<std::string> payloads;
+    listener->set_notification_handler([&](const Notification& n) { payloads.emplace_back(n.payload); });
+    CO_ASSERT(co_await listener->simple_query("listen idle_channel", seconds(10)));
+    CO_ASSERT(co_await other->simple_query("notify idle_channel, 'while idle'", seconds(10)));
+    asio::steady_timer wait(ex);
+    for (int i = 0; i < 100 && payloads.empty(); ++i) {
+      EXPECT_TRUE(listener->poll());
+      wait.expires_after(std::chrono::milliseconds(20));
+      co_await wait.async_wait(asio::use_awaitable);
+    }
+    EXPECT_EQ(payloads, (std::vector<std::string>{"while idle"}));
+
+    const auto pid = std::to_string(listener->backend_key().process_id);
+    CO_ASSERT(co_await other->simple_query("select pg_terminate_backend(" + pid + ")", seconds(10)));
+    bool alive = true;
+    for (int i = 0; i < 100 && alive; ++i) {
+      alive = listener->poll();
+      wait.expires_after(std::chrono::milliseconds(20));
+      co_await wait.async_wait(asio::use_awaitable);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(listener->broken());
+  });
+}
+
+}  // namespace
+}  // namespace pgwire

@@ -34,6 +34,12 @@ class ByteStream {
   virtual std::string tls_protocol() const { return {}; }
   // The tls-server-end-point hash of the server certificate, empty without TLS.
   virtual std::string channel_binding() const { return {}; }
+  // Reads what has already arrived without waiting: zero bytes and no error when nothing has.
+  // A stream that cannot tell answers that way too.
+  virtual std::pair<std::error_code, std::size_t> read_ready(std::span<char> buffer) {
+    (void)buffer;
+    return {};
+  }
 };
 
 struct Keepalive {

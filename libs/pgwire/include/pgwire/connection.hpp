@@ -176,6 +176,11 @@ class Connection {
   asio::awaitable<Result<RowStream>> stream(Request request, Limits limits);
   asio::awaitable<Result<CopyOut>> copy_out(std::string sql, Limits limits);
   asio::awaitable<Result<CopyIn>> copy_in(std::string sql, Limits limits);
+  // Between requests: takes in whatever the server has sent meanwhile without waiting, hands
+  // notices and notifications to their handlers, and notices a server that has closed the
+  // connection. Returns false when the connection is broken (then or before). Does nothing while
+  // an operation runs.
+  bool poll();
   // Says goodbye to the server and closes the stream.
   asio::awaitable<void> close();
 

@@ -718,6 +718,57 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect_over(st
   co_return conn;
 }
 
+bool Connection::poll() {
+  if (broken_) return false;
+  if (busy_ || !stream_) return true;
+  // Only messages that belong to no request may arrive while none is running.
+  auto drain = [this]() -> bool {
+    for (;;) {
+      auto frame = next_frame(std::string_view(buffer_.data() + begin_, end_ - begin_), max_message_);
+      if (!frame) {
+        mark_broken(std::move(frame).error());
+        return false;
+      }
+      if (!*frame) return true;
+      auto message = parse_backend_message(**frame);
+      if (!message || !is_asynchronous(*message)) {
+        // A FATAL ErrorResponse before the server hangs up (an administrator ended the session)
+        // lands here too: the connection is finished either way.
+        mark_broken(message ? Error{ErrorKind::protocol, "unexpected message between requests", std::nullopt, {}}
+                            : std::move(message).error());
+        return false;
+      }
+      begin_ += (*frame)->size();
+      if (auto* notice = std::get_if<Notice>(&*message)) {
+        if (on_notice_) on_notice_(notice->message);
+      } else if (auto* note = std::get_if<Notification>(&*message)) {
+        if (on_notification_) on_notification_(*note);
+      } else if (auto* status = std::get_if<ParameterStatus>(&*message)) {
+        store_parameter(parameters_, status->name, status->value);
+      }
+    }
+  };
+  for (;;) {
+    if (begin_ == end_) begin_ = end_ = 0;
+    if (buffer_.size() - end_ < read_chunk) {
+      if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+      }
+      if (buffer_.size() - end_ < read_chunk) buffer_.resize(end_ + read_chunk);
+    }
+    auto [ec, n] = stream_->read_ready(std::span<char>(buffer_.data() + end_, buffer_.size() - end_));
+    end_ += n;
+    if (!drain()) return false;
+    if (ec) {
+      mark_broken(io_error(ec));
+      return false;
+    }
+    if (n == 0) return true;
+  }
+}
+
 asio::awaitable<void> Connection::close() {
   if (!stream_) co_return;
   if (!broken_ && !busy_) {

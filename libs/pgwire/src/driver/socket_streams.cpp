@@ -48,6 +48,17 @@ class SocketStream final : public ByteStream {
     socket_.close(ec);
   }
 
+  std::pair<std::error_code, std::size_t> read_ready(std::span<char> buffer) override {
+    std::error_code ec;
+    socket_.non_blocking(true, ec);
+    if (ec) return {ec, 0};
+    const std::size_t n = socket_.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
+    std::error_code restore;
+    socket_.non_blocking(false, restore);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return {};
+    return {ec, n};
+  }
+
  private:
   Socket socket_;
 };

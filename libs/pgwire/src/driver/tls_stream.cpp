@@ -125,6 +125,25 @@ class TlsStream final : public ByteStream {
 
   void close() override { inner_->close(); }
 
+  std::pair<std::error_code, std::size_t> read_ready(std::span<char> buffer) override {
+    for (;;) {
+      const int n = SSL_read(ssl_, buffer.data(), static_cast<int>(std::min<std::size_t>(buffer.size(), 1 << 30)));
+      if (n > 0) return {{}, static_cast<std::size_t>(n)};
+      const int err = SSL_get_error(ssl_, n);
+      if (err == SSL_ERROR_ZERO_RETURN) return {asio::error::eof, 0};
+      if (err != SSL_ERROR_WANT_READ) {
+        ERR_clear_error();
+        return {asio::error::make_error_code(asio::error::connection_reset), 0};
+      }
+      const std::size_t room = BIO_ctrl_get_write_guarantee(network_);
+      if (room == 0) return {};
+      auto [ec, got] = inner_->read_ready(std::span<char>(scratch_.data(), std::min(room, scratch_.size())));
+      if (ec) return {ec, 0};
+      if (got == 0) return {};
+      BIO_write(network_, scratch_.data(), static_cast<int>(got));
+    }
+  }
+
   std::string tls_protocol() const override { return SSL_get_version(ssl_); }
   std::string channel_binding() const override { return end_point_hash(ssl_); }
 
