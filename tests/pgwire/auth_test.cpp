@@ -213,3 +213,18 @@ TEST(PgwireStartup, RefusesUnsafeOrBrokenExchanges) {
 
 }  // namespace
 }  // namespace pgwire
+
+namespace pgwire {
+namespace {
+
+TEST(PgwireAuth, WipeClearsTheWholeBuffer) {
+  std::string secret = "hunter2-hunter2-hunter2-hunter2";
+  secret.clear();  // a cleared string still holds the bytes
+  const char* data = secret.data();
+  wipe(secret);
+  EXPECT_TRUE(secret.empty());
+  EXPECT_EQ(std::string_view(data, 7).find("hunter2"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace pgwire

@@ -69,6 +69,8 @@ bool has_attribute(std::string_view message, char key) {
 }  // namespace
 
 void wipe(std::string& secret) {
+  // The whole buffer, not only the current size: a cleared string keeps its old bytes.
+  secret.resize(secret.capacity());
   if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
   secret.clear();
 }
