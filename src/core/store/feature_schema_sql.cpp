@@ -214,4 +214,35 @@ const std::string_view kSchemaHistory =
 
 const std::string_view kProfileAppGroup = "ALTER TABLE connection_profiles ADD COLUMN app_group TEXT";
 
+const std::string_view kQueryRunHistory =
+    "CREATE TABLE IF NOT EXISTS query_run_history (\n"
+    "  job_id TEXT PRIMARY KEY,\n"
+    "  profile_id TEXT NOT NULL REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  editor_id TEXT NOT NULL,\n"
+    "  generation TEXT NOT NULL,\n"
+    "  started_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),\n"
+    "  finished_at TEXT,\n"
+    "  status TEXT NOT NULL CHECK(status IN ('unconfirmed','completed','failed','cancelled')),\n"
+    "  statement_count INTEGER NOT NULL,\n"
+    "  completed INTEGER NOT NULL DEFAULT 0,\n"
+    "  failed INTEGER NOT NULL DEFAULT 0,\n"
+    "  skipped INTEGER NOT NULL DEFAULT 0,\n"
+    "  elapsed_ms INTEGER,\n"
+    "  rows_affected TEXT\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS query_run_history_started ON query_run_history(started_at);\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (13);\n";
+
+const std::string_view kQueryRunHistorySqlText =
+    "ALTER TABLE query_run_history ADD COLUMN sql_text TEXT;\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (14);\n";
+
+const std::string_view kQueryRunHistoryTransactionOutcome =
+    "ALTER TABLE query_run_history ADD COLUMN transaction_outcome TEXT;\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (18);\n";
+
+const std::string_view kQueryRunHistoryAgentClient =
+    "ALTER TABLE query_run_history ADD COLUMN agent_client TEXT;\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (41);\n";
+
 }  // namespace ondrel::store::feature_schema_sql

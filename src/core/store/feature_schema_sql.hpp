@@ -15,5 +15,9 @@ extern const std::string_view kSchemaSnapshots;    // version 23: snapshots in t
 extern const std::string_view kSchemaSnapshotsRebuild;  // version 24: snapshots with storage columns
 extern const std::string_view kSchemaHistory;      // version 24: blobs, checks, events, settings, drift rules
 extern const std::string_view kProfileAppGroup;
+extern const std::string_view kQueryRunHistory;    // version 13
+extern const std::string_view kQueryRunHistorySqlText;            // version 14
+extern const std::string_view kQueryRunHistoryTransactionOutcome;  // version 18
+extern const std::string_view kQueryRunHistoryAgentClient;        // version 41
 
 }  // namespace ondrel::store::feature_schema_sql

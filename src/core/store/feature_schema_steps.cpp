@@ -68,4 +68,36 @@ Expected<void, AppError> migrate_schema_history(sqlite3* db) {
   return {};
 }
 
+namespace {
+
+// Inside the caller's transaction: runs the batch when the history table lacks the column.
+bool add_history_column(sqlite3* db, std::string_view column, std::string_view batch) {
+  auto present = table_has_column(db, "query_run_history", column);
+  return present && (*present || execute_batch(db, batch));
+}
+
+}  // namespace
+
+Expected<void, AppError> migrate_query_history(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  if (!execute_batch(db, feature_schema_sql::kQueryRunHistory) ||
+      !add_history_column(db, "sql_text", feature_schema_sql::kQueryRunHistorySqlText) ||
+      !add_history_column(db, "transaction_outcome", feature_schema_sql::kQueryRunHistoryTransactionOutcome)) {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  }
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
+Expected<void, AppError> migrate_query_history_agent_client(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  if (!add_history_column(db, "agent_client", feature_schema_sql::kQueryRunHistoryAgentClient)) {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  }
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
 }  // namespace ondrel::store

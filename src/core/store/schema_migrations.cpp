@@ -235,7 +235,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
   // Later steps may rely on the tables of earlier ones (agent proposals refer to schema designs and
   // agent clients), so this order is fixed.
   const std::function<Expected<void, AppError>()> sequence[] = {
-      [&] { return run_feature_step(steps.query_history, db); },
+      [&] { return run_feature_step(steps.query_history, db, migrate_query_history); },
       [&] { return migrate_schema_designs(db); },
       [&] { return run_feature_step(steps.schema_snapshots, db, migrate_schema_snapshots); },
       [&] { return run_feature_step(steps.schema_history, db, migrate_schema_history); },
@@ -247,7 +247,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.agent_run_tokens, db, migrate_agent_run_tokens); },
       [&] { return run_feature_step(steps.agent_proposal_evidence, db); },
       [&] { return run_feature_step(steps.agent_rules, db); },
-      [&] { return run_feature_step(steps.query_history_agent_client, db); },
+      [&] { return run_feature_step(steps.query_history_agent_client, db, migrate_query_history_agent_client); },
       [&] { return run_feature_step(steps.agent_data_proposals, db); },
       [&] { return run_feature_step(steps.pinned_watches, db, migrate_pinned_watches); },
       [&] { return migrate_role_personas(db); },

@@ -27,7 +27,7 @@ using testing::text_of;
 
 const platform::SecretBytes kKey = testing::key_of(7);
 // Version rows of a store built by this build's steps alone.
-const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 15 16 21 22 23 24 25 27 28 29 31 33 34 36 ";
+const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 18 21 22 23 24 25 27 28 29 31 33 34 36 41 ";
 
 // A folder whose bootstrap file holds kKey, so that a start opens a fixture written with that key.
 void write_bootstrap(const StoreFolder& folder) {
@@ -374,6 +374,22 @@ TEST(StoreSchema, SnapshotsOfTheFirstFormAreKeptThroughTheStorageRebuild) {
     EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM schema_blobs"), 1);
     exec(db, "DELETE FROM schema_snapshots WHERE id = 's2';");
     EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM schema_blobs"), 0);
+  });
+}
+
+TEST(StoreSchema, HistoryColumnsAreAddedWithTheirVersionsWhenMissing) {
+  StoreFolder folder;
+  inspect(open_ok(folder), [](sqlite3* db) {
+    exec(db,
+         "ALTER TABLE query_run_history DROP COLUMN sql_text;"
+         "ALTER TABLE query_run_history DROP COLUMN transaction_outcome;"
+         "DELETE FROM schema_migrations WHERE version IN (14, 18);");
+  });
+  inspect(open_ok(folder), [](sqlite3* db) {
+    EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM schema_migrations WHERE version IN (14, 18)"), 2);
+    EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM pragma_table_info('query_run_history')"
+                         " WHERE name IN ('sql_text', 'transaction_outcome', 'agent_client')"),
+              3);
   });
 }
 
