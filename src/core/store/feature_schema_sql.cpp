@@ -245,4 +245,37 @@ const std::string_view kQueryRunHistoryAgentClient =
     "ALTER TABLE query_run_history ADD COLUMN agent_client TEXT;\n"
     "INSERT OR IGNORE INTO schema_migrations(version) VALUES (41);\n";
 
+const std::string_view kAgentProposals =
+    "CREATE TABLE IF NOT EXISTS agent_proposals (\n"
+    "  id TEXT PRIMARY KEY,\n"
+    "  design_id TEXT NOT NULL UNIQUE REFERENCES schema_designs(id) ON DELETE CASCADE,\n"
+    "  client_id TEXT REFERENCES agent_clients(id) ON DELETE SET NULL,\n"
+    "  client_name TEXT NOT NULL,\n"
+    "  client_kind TEXT NOT NULL,\n"
+    "  status TEXT NOT NULL CHECK (status IN ('draft', 'ready', 'blocked', 'sent_back', 'approved', 'applied', "
+    "'discarded')),\n"
+    "  note TEXT,\n"
+    "  approved_sql TEXT,\n"
+    "  migration_name TEXT,\n"
+    "  change_ids_json TEXT NOT NULL DEFAULT '[]',\n"
+    "  created_at TEXT NOT NULL,\n"
+    "  updated_at TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS agent_proposal_revisions (\n"
+    "  proposal_id TEXT NOT NULL REFERENCES agent_proposals(id) ON DELETE CASCADE,\n"
+    "  revision INTEGER NOT NULL CHECK (revision > 0),\n"
+    "  author TEXT NOT NULL CHECK (author IN ('agent', 'user')),\n"
+    "  ddl TEXT,\n"
+    "  payload_json TEXT NOT NULL,\n"
+    "  excluded_json TEXT NOT NULL DEFAULT '[]',\n"
+    "  checks_json TEXT NOT NULL,\n"
+    "  created_at TEXT NOT NULL,\n"
+    "  PRIMARY KEY (proposal_id, revision)\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS agent_proposals_updated ON agent_proposals(updated_at);\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (26);\n";
+
+const std::string_view kAgentProposalEvidence =
+    "ALTER TABLE agent_proposals ADD COLUMN evidence_json TEXT NOT NULL DEFAULT '[]';";
+
 }  // namespace ondrel::store::feature_schema_sql

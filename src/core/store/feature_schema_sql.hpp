@@ -19,5 +19,7 @@ extern const std::string_view kQueryRunHistory;    // version 13
 extern const std::string_view kQueryRunHistorySqlText;            // version 14
 extern const std::string_view kQueryRunHistoryTransactionOutcome;  // version 18
 extern const std::string_view kQueryRunHistoryAgentClient;        // version 41
+extern const std::string_view kAgentProposals;     // version 26
+extern const std::string_view kAgentProposalEvidence;  // version 37
 
 }  // namespace ondrel::store::feature_schema_sql

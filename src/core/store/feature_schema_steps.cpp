@@ -100,4 +100,20 @@ Expected<void, AppError> migrate_query_history_agent_client(sqlite3* db) {
   return {};
 }
 
+Expected<void, AppError> migrate_agent_proposals(sqlite3* db) {
+  return run_in_transaction(db, feature_schema_sql::kAgentProposals);
+}
+
+Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  auto present = table_has_column(db, "agent_proposals", "evidence_json");
+  if (!present || (!*present && !execute_batch(db, feature_schema_sql::kAgentProposalEvidence)) ||
+      !execute_batch(db, "INSERT OR IGNORE INTO schema_migrations(version) VALUES (37);")) {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  }
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
 }  // namespace ondrel::store

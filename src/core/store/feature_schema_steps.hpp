@@ -19,5 +19,7 @@ Expected<void, AppError> migrate_schema_history(sqlite3* db);
 // The table and its columns only; the query history feature adds its redaction pass and retention.
 Expected<void, AppError> migrate_query_history(sqlite3* db);
 Expected<void, AppError> migrate_query_history_agent_client(sqlite3* db);
+Expected<void, AppError> migrate_agent_proposals(sqlite3* db);
+Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db);
 
 }  // namespace ondrel::store
