@@ -493,3 +493,30 @@ TEST(PgwireServer, PollBetweenRequestsDeliversNotificationsAndSeesAClosedSession
 
 }  // namespace
 }  // namespace pgwire
+
+namespace pgwire {
+namespace {
+
+TEST(PgwireServer, AnAbandonedRequestBreaksTheConnection) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  using namespace asio::experimental::awaitable_operators;
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    auto slow = [&]() -> asio::awaitable<Result<QueryResult>> {
+      co_return co_await c->simple_query("select pg_sleep(5)", seconds(20));
+    };
+    asio::steady_timer timer(ex, std::chrono::milliseconds(200));
+    // The timer wins and the query's coroutine is cancelled half-way through its exchange.
+    auto winner = co_await (slow() || timer.async_wait(asio::use_awaitable));
+    EXPECT_EQ(winner.index(), 1u);
+    EXPECT_TRUE(c->broken());
+    EXPECT_FALSE(c->busy());
+    auto next = co_await c->simple_query("select 1", seconds(5));
+    CO_ASSERT(!next);
+    EXPECT_EQ(next.error().kind, ErrorKind::broken);
+  });
+}
+
+}  // namespace
+}  // namespace pgwire

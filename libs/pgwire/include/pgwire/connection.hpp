@@ -82,6 +82,7 @@ struct Request {
 class Connection;
 namespace detail {
 class OpScope;
+class BusyGuard;
 }
 
 // Rows of one request, pulled in batches: the server is read only as fast as batches are taken,
@@ -206,6 +207,7 @@ class Connection {
   friend class CopyIn;
   friend struct ConnectionAccess;
   friend class detail::OpScope;
+  friend class detail::BusyGuard;
 
   Connection(std::unique_ptr<ByteStream> stream, std::size_t max_message);
 

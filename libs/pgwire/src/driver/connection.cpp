@@ -72,6 +72,28 @@ class OpScope {
 
 #define PGWIRE_SCOPE(conn, limits) detail::OpScope scope_((conn), (limits))
 
+namespace detail {
+
+// Marks the connection busy for one operation. An operation abandoned before it settled (its
+// coroutine destroyed by the caller) leaves the exchange half-read: the connection breaks.
+class BusyGuard {
+ public:
+  explicit BusyGuard(Connection& c) : c_(c) { c_.busy_ = true; }
+  ~BusyGuard() {
+    if (!handed_over_ && c_.busy_) c_.end_operation(false);
+  }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+  // A stream or copy now owns the busy state.
+  void hand_over() { handed_over_ = true; }
+
+ private:
+  Connection& c_;
+  bool handed_over_ = false;
+};
+
+}  // namespace detail
+
 Request Request::simple(std::string sql) {
   Request r;
   r.kind = RequestKind::simple_query;
@@ -265,7 +287,7 @@ asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(s
   }
   Out results;
   if (requests.empty()) co_return results;
-  busy_ = true;
+  detail::BusyGuard busy_guard(*this);
   PGWIRE_SCOPE(*this, limits);
   if (auto ok = co_await flush(); !ok) co_return failure<Out>(std::move(ok).error());
   for (const auto& request : requests) {
@@ -305,7 +327,7 @@ asio::awaitable<Result<RowStream>> Connection::stream(Request request, Limits li
   if (auto ok = check_usable(); !ok) co_return failure<RowStream>(std::move(ok).error());
   if (request.kind == RequestKind::describe_statement) co_return fail(ErrorKind::usage, "a description has no rows");
   if (auto ok = encode_request(request); !ok) co_return failure<RowStream>(std::move(ok).error());
-  busy_ = true;
+  detail::BusyGuard busy_guard(*this);
   PGWIRE_SCOPE(*this, limits);
   if (auto ok = co_await flush(); !ok) co_return failure<RowStream>(std::move(ok).error());
   RowStream stream(this, request.kind);
@@ -322,7 +344,10 @@ asio::awaitable<Result<RowStream>> Connection::stream(Request request, Limits li
       co_return failure<RowStream>(mark_broken(std::move(event).error()));
     }
     switch (*event) {
-      case Event::columns: stream.columns_ = std::get<RowDescription>(*message).columns; co_return stream;
+      case Event::columns:
+        stream.columns_ = std::get<RowDescription>(*message).columns;
+        busy_guard.hand_over();
+        co_return stream;
       case Event::complete: stream.tag_ = std::string(std::get<CommandComplete>(*message).tag); break;
       case Event::error:
         if (!stream.error_) stream.error_ = std::get<ErrorResponse>(*message).message;
@@ -423,7 +448,7 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
 asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits limits) {
   if (auto ok = check_usable(); !ok) co_return failure<CopyOut>(std::move(ok).error());
   if (auto ok = encode_query(out_, sql); !ok) co_return failure<CopyOut>(std::move(ok).error());
-  busy_ = true;
+  detail::BusyGuard busy_guard(*this);
   PGWIRE_SCOPE(*this, limits);
   if (auto ok = co_await flush(); !ok) co_return failure<CopyOut>(std::move(ok).error());
   CopyOut copy(this);
@@ -440,7 +465,10 @@ asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits li
       co_return failure<CopyOut>(mark_broken(event ? Error{ErrorKind::usage, "not a COPY TO STDOUT", std::nullopt, {}}
                                                    : std::move(event).error()));
     }
-    if (*event == Event::copy_out) co_return copy;
+    if (*event == Event::copy_out) {
+      busy_guard.hand_over();
+      co_return copy;
+    }
     if (*event == Event::error && !error) error = std::get<ErrorResponse>(*message).message;
     if (*event == Event::ready) {
       status_ = std::get<ReadyForQuery>(*message).status;
@@ -498,7 +526,7 @@ asio::awaitable<Result<bool>> CopyOut::next(std::string& out, Limits limits) {
 asio::awaitable<Result<CopyIn>> Connection::copy_in(std::string sql, Limits limits) {
   if (auto ok = check_usable(); !ok) co_return failure<CopyIn>(std::move(ok).error());
   if (auto ok = encode_query(out_, sql); !ok) co_return failure<CopyIn>(std::move(ok).error());
-  busy_ = true;
+  detail::BusyGuard busy_guard(*this);
   PGWIRE_SCOPE(*this, limits);
   if (auto ok = co_await flush(); !ok) co_return failure<CopyIn>(std::move(ok).error());
   CopyIn copy(this);
@@ -515,7 +543,10 @@ asio::awaitable<Result<CopyIn>> Connection::copy_in(std::string sql, Limits limi
       co_return failure<CopyIn>(mark_broken(event ? Error{ErrorKind::usage, "not a COPY FROM STDIN", std::nullopt, {}}
                                                   : std::move(event).error()));
     }
-    if (*event == Event::copy_in) co_return copy;
+    if (*event == Event::copy_in) {
+      busy_guard.hand_over();
+      co_return copy;
+    }
     if (*event == Event::error && !error) error = std::get<ErrorResponse>(*message).message;
     if (*event == Event::ready) {
       status_ = std::get<ReadyForQuery>(*message).status;
