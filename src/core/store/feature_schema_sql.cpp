@@ -278,4 +278,34 @@ const std::string_view kAgentProposals =
 const std::string_view kAgentProposalEvidence =
     "ALTER TABLE agent_proposals ADD COLUMN evidence_json TEXT NOT NULL DEFAULT '[]';";
 
+const std::string_view kAgentRules =
+    "CREATE TABLE IF NOT EXISTS agent_rules (\n"
+    "  id TEXT PRIMARY KEY,\n"
+    "  profile_id TEXT NOT NULL REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  text TEXT NOT NULL,\n"
+    "  state TEXT NOT NULL CHECK (state IN ('kept', 'suggested', 'dismissed')),\n"
+    "  source TEXT NOT NULL CHECK (source IN ('user', 'suggested', 'send_back')),\n"
+    "  signal TEXT,\n"
+    "  created_at TEXT NOT NULL,\n"
+    "  updated_at TEXT NOT NULL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS agent_rules_profile ON agent_rules(profile_id, state, created_at);\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS agent_rules_signal\n"
+    "  ON agent_rules(profile_id, signal) WHERE signal IS NOT NULL;\n"
+    "CREATE TABLE IF NOT EXISTS agent_rule_checks (\n"
+    "  profile_id TEXT PRIMARY KEY REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  checked_at TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS agent_notes (\n"
+    "  profile_id TEXT NOT NULL REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  schema_name TEXT NOT NULL,\n"
+    "  object_name TEXT NOT NULL,\n"
+    "  column_name TEXT,\n"
+    "  text TEXT NOT NULL,\n"
+    "  updated_at TEXT NOT NULL\n"
+    ");\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS agent_notes_key\n"
+    "  ON agent_notes(profile_id, schema_name, object_name, IFNULL(column_name, ''));\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (35);\n";
+
 }  // namespace ondrel::store::feature_schema_sql

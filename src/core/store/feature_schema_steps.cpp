@@ -116,4 +116,6 @@ Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db) {
   return {};
 }
 
+Expected<void, AppError> migrate_agent_rules(sqlite3* db) { return run_in_transaction(db, feature_schema_sql::kAgentRules); }
+
 }  // namespace ondrel::store

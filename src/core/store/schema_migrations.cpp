@@ -246,7 +246,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return migrate_agent_masks(db); },
       [&] { return run_feature_step(steps.agent_run_tokens, db, migrate_agent_run_tokens); },
       [&] { return run_feature_step(steps.agent_proposal_evidence, db, migrate_agent_proposal_evidence); },
-      [&] { return run_feature_step(steps.agent_rules, db); },
+      [&] { return run_feature_step(steps.agent_rules, db, migrate_agent_rules); },
       [&] { return run_feature_step(steps.query_history_agent_client, db, migrate_query_history_agent_client); },
       [&] { return run_feature_step(steps.agent_data_proposals, db); },
       [&] { return run_feature_step(steps.pinned_watches, db, migrate_pinned_watches); },
