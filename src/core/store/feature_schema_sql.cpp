@@ -308,4 +308,33 @@ const std::string_view kAgentRules =
     "  ON agent_notes(profile_id, schema_name, object_name, IFNULL(column_name, ''));\n"
     "INSERT OR IGNORE INTO schema_migrations(version) VALUES (35);\n";
 
+const std::string_view kAgentDataProposals =
+    "CREATE TABLE IF NOT EXISTS agent_data_proposals (\n"
+    "  id TEXT PRIMARY KEY,\n"
+    "  workspace_id TEXT NOT NULL,\n"
+    "  profile_id TEXT NOT NULL REFERENCES connection_profiles(id) ON DELETE CASCADE,\n"
+    "  database_name TEXT NOT NULL,\n"
+    "  schema_name TEXT NOT NULL,\n"
+    "  name TEXT NOT NULL,\n"
+    "  client_id TEXT REFERENCES agent_clients(id) ON DELETE SET NULL,\n"
+    "  client_name TEXT NOT NULL,\n"
+    "  client_kind TEXT NOT NULL,\n"
+    "  status TEXT NOT NULL CHECK (status IN ('ready', 'blocked', 'sent_back', 'applied', 'discarded')),\n"
+    "  note TEXT,\n"
+    "  applied_sql TEXT,\n"
+    "  created_at TEXT NOT NULL,\n"
+    "  updated_at TEXT NOT NULL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS agent_data_proposals_updated ON agent_data_proposals(updated_at);\n"
+    "CREATE TABLE IF NOT EXISTS agent_data_proposal_revisions (\n"
+    "  proposal_id TEXT NOT NULL REFERENCES agent_data_proposals(id) ON DELETE CASCADE,\n"
+    "  revision INTEGER NOT NULL CHECK (revision > 0),\n"
+    "  sql TEXT NOT NULL,\n"
+    "  effect_json TEXT NOT NULL,\n"
+    "  checks_json TEXT NOT NULL,\n"
+    "  created_at TEXT NOT NULL,\n"
+    "  PRIMARY KEY (proposal_id, revision)\n"
+    ");\n"
+    "INSERT OR IGNORE INTO schema_migrations(version) VALUES (38);\n";
+
 }  // namespace ondrel::store::feature_schema_sql

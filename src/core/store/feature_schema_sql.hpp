@@ -22,5 +22,6 @@ extern const std::string_view kQueryRunHistoryAgentClient;        // version 41
 extern const std::string_view kAgentProposals;     // version 26
 extern const std::string_view kAgentProposalEvidence;  // version 37
 extern const std::string_view kAgentRules;         // version 35
+extern const std::string_view kAgentDataProposals;  // version 38
 
 }  // namespace ondrel::store::feature_schema_sql

@@ -118,4 +118,8 @@ Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db) {
 
 Expected<void, AppError> migrate_agent_rules(sqlite3* db) { return run_in_transaction(db, feature_schema_sql::kAgentRules); }
 
+Expected<void, AppError> migrate_agent_data_proposals(sqlite3* db) {
+  return run_in_transaction(db, feature_schema_sql::kAgentDataProposals);
+}
+
 }  // namespace ondrel::store

@@ -22,5 +22,6 @@ Expected<void, AppError> migrate_query_history_agent_client(sqlite3* db);
 Expected<void, AppError> migrate_agent_proposals(sqlite3* db);
 Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db);
 Expected<void, AppError> migrate_agent_rules(sqlite3* db);
+Expected<void, AppError> migrate_agent_data_proposals(sqlite3* db);
 
 }  // namespace ondrel::store

@@ -248,7 +248,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.agent_proposal_evidence, db, migrate_agent_proposal_evidence); },
       [&] { return run_feature_step(steps.agent_rules, db, migrate_agent_rules); },
       [&] { return run_feature_step(steps.query_history_agent_client, db, migrate_query_history_agent_client); },
-      [&] { return run_feature_step(steps.agent_data_proposals, db); },
+      [&] { return run_feature_step(steps.agent_data_proposals, db, migrate_agent_data_proposals); },
       [&] { return run_feature_step(steps.pinned_watches, db, migrate_pinned_watches); },
       [&] { return migrate_role_personas(db); },
       [&] { return run_feature_step(steps.recordings, db); },
