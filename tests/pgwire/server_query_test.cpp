@@ -451,6 +451,15 @@ TEST(PgwireServer, DroppingAnUnfinishedStreamBreaksTheConnection) {
     auto next = co_await c->simple_query("select 1", seconds(5));
     CO_ASSERT(!next);
     EXPECT_EQ(next.error().kind, ErrorKind::broken);
+
+    auto d = co_await open(pg, ex);
+    CO_ASSERT(d);
+    d->abort();
+    EXPECT_TRUE(d->broken());
+    EXPECT_FALSE(d->poll());
+    auto refused = co_await d->simple_query("select 1", seconds(5));
+    CO_ASSERT(!refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::broken);
   });
 }
 
@@ -515,6 +524,15 @@ TEST(PgwireServer, AnAbandonedRequestBreaksTheConnection) {
     auto next = co_await c->simple_query("select 1", seconds(5));
     CO_ASSERT(!next);
     EXPECT_EQ(next.error().kind, ErrorKind::broken);
+
+    auto d = co_await open(pg, ex);
+    CO_ASSERT(d);
+    d->abort();
+    EXPECT_TRUE(d->broken());
+    EXPECT_FALSE(d->poll());
+    auto refused = co_await d->simple_query("select 1", seconds(5));
+    CO_ASSERT(!refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::broken);
   });
 }
 

@@ -182,6 +182,9 @@ class Connection {
   // connection. Returns false when the connection is broken (then or before). Does nothing while
   // an operation runs.
   bool poll();
+  // Closes the connection at once, from any state; it is broken from then on. A running
+  // operation ends with an error.
+  void abort();
   // Says goodbye to the server and closes the stream.
   asio::awaitable<void> close();
 

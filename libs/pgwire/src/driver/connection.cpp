@@ -800,6 +800,11 @@ bool Connection::poll() {
   }
 }
 
+void Connection::abort() {
+  broken_ = true;
+  if (stream_) stream_->close();
+}
+
 asio::awaitable<void> Connection::close() {
   if (!stream_) co_return;
   if (!broken_ && !busy_) {
