@@ -23,5 +23,7 @@ extern const std::string_view kAgentProposals;     // version 26
 extern const std::string_view kAgentProposalEvidence;  // version 37
 extern const std::string_view kAgentRules;         // version 35
 extern const std::string_view kAgentDataProposals;  // version 38
+extern const std::string_view kRecordings;         // version 30
+extern const std::string_view kWorkloadFirstSeen;  // added to stats tables made before it existed
 
 }  // namespace ondrel::store::feature_schema_sql

@@ -122,4 +122,17 @@ Expected<void, AppError> migrate_agent_data_proposals(sqlite3* db) {
   return run_in_transaction(db, feature_schema_sql::kAgentDataProposals);
 }
 
+Expected<void, AppError> migrate_recordings(sqlite3* db) {
+  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
+  auto present = execute_batch(db, feature_schema_sql::kRecordings)
+                     ? table_has_column(db, "workload_interval_stats", "first_seen")
+                     : Expected<bool, AppError>(Unexpected(profile_store_unavailable()));
+  if (!present || (!*present && !execute_batch(db, feature_schema_sql::kWorkloadFirstSeen))) {
+    rollback_if_in_transaction(db);
+    return Unexpected(profile_store_unavailable());
+  }
+  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
+  return {};
+}
+
 }  // namespace ondrel::store

@@ -23,5 +23,6 @@ Expected<void, AppError> migrate_agent_proposals(sqlite3* db);
 Expected<void, AppError> migrate_agent_proposal_evidence(sqlite3* db);
 Expected<void, AppError> migrate_agent_rules(sqlite3* db);
 Expected<void, AppError> migrate_agent_data_proposals(sqlite3* db);
+Expected<void, AppError> migrate_recordings(sqlite3* db);
 
 }  // namespace ondrel::store

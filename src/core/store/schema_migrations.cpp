@@ -251,7 +251,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return run_feature_step(steps.agent_data_proposals, db, migrate_agent_data_proposals); },
       [&] { return run_feature_step(steps.pinned_watches, db, migrate_pinned_watches); },
       [&] { return migrate_role_personas(db); },
-      [&] { return run_feature_step(steps.recordings, db); },
+      [&] { return run_feature_step(steps.recordings, db, migrate_recordings); },
       [&] { return run_feature_step(steps.write_journal, db, migrate_write_journal); },
       [&] { return migrate_scheduled_exports(db); },
       [&] { return run_feature_step(steps.agent_firewall, db, migrate_agent_firewall); },

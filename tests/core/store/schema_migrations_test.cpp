@@ -27,7 +27,7 @@ using testing::text_of;
 
 const platform::SecretBytes kKey = testing::key_of(7);
 // Version rows of a store built by this build's steps alone.
-const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 18 21 22 23 24 25 26 27 28 29 31 33 34 35 36 37 38 41 ";
+const std::string kFreshVersions = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 18 21 22 23 24 25 26 27 28 29 30 31 33 34 35 36 37 38 41 ";
 
 // A folder whose bootstrap file holds kKey, so that a start opens a fixture written with that key.
 void write_bootstrap(const StoreFolder& folder) {
