@@ -278,6 +278,11 @@ TdsReceivedToken TdsTokenReader::decode_token(WireReader& r) {
     case 0xA4: return make(K::TabName, decode_tab_name(r));
     case 0x88: return make(K::AltMetaData, decode_alt_meta(r, *ctx_));
     case 0xD3: return make(K::AltRow, decode_alt_row(r, *ctx_));
+    case 0xAD: return make(K::LoginAck, decode_login_ack(r, *ctx_));
+    case 0xED: return make(K::Sspi, decode_sspi(r));
+    case 0xAE: return make(K::FeatureExtAck, decode_feature_ext_ack(r));
+    case 0xEE: return make(K::FedAuthInfo, decode_fed_auth_info(r));
+    case 0xE4: return make(K::SessionState, decode_session_state(r));
     default:
       throw_protocol("invalid token type " + hex_lower(type));
   }

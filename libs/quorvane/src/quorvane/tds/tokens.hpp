@@ -10,6 +10,7 @@
 
 #include "quorvane/tds/column_data.hpp"
 #include "quorvane/tds/error.hpp"
+#include "quorvane/tds/login_tokens.hpp"
 #include "quorvane/tds/type_info.hpp"
 
 namespace quorvane {
@@ -104,12 +105,13 @@ struct TokenAltRow {
 struct TdsReceivedToken {
   enum class Kind : std::uint8_t {
     ReturnStatus, NewResultset, AltMetaData, TabName, ColumnInfo, Order, Error, Info, ReturnValue, Row, AltRow,
-    EnvChange, Done, DoneProc, DoneInProc,
+    EnvChange, Done, DoneProc, DoneInProc, LoginAck, Sspi, FeatureExtAck, FedAuthInfo, SessionState,
   };
   Kind kind = Kind::Done;
   std::variant<std::monostate, std::uint32_t, std::shared_ptr<const TokenColMetaData>,
                std::shared_ptr<const TokenAltMetaData>, TokenTabName, TokenColInfo, TokenOrder, TokenError,
-               TokenReturnValue, TokenRow, TokenAltRow, TokenEnvChange, TokenDone>
+               TokenReturnValue, TokenRow, TokenAltRow, TokenEnvChange, TokenDone, TokenLoginAck, TokenSspi,
+               TokenFeatureExtAck, TokenFedAuthInfo, TokenSessionState>
       body;
 
   template <class T>
