@@ -52,6 +52,9 @@ TEST(PgwireValues, ScalarsFromTextAndBinaryAgree) {
   EXPECT_TRUE(std::isinf(decoded<double>(oid::float8, Format::text, "-Infinity")));
   EXPECT_TRUE(std::isnan(decoded<double>(oid::float4, Format::text, "NaN")));
   EXPECT_EQ(decoded<Money>(oid::money, Format::text, "-$1,234.56").cents, -123456);
+  EXPECT_EQ(decoded<Money>(oid::money, Format::text, "($0.05)").cents, -5);
+  // Another locale's form is not guessed at: it stays text.
+  EXPECT_EQ(decoded<std::string>(oid::money, Format::text, "1.234,56 \xe2\x82\xac"), "1.234,56 \xe2\x82\xac");
   EXPECT_EQ(decoded<Money>(oid::money, Format::binary, be64(123456)).cents, 123456);
   EXPECT_EQ(decoded<std::string>(oid::varchar, Format::text, "héllo"), "héllo");
   EXPECT_EQ(decoded<std::string>(99999, Format::text, "(1,2)"), "(1,2)");

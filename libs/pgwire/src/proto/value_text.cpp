@@ -219,14 +219,15 @@ Result<Value> decode_inet(std::uint32_t type, std::string_view s) {
 }
 
 Result<Value> decode_money(std::string_view s) {
-  // Locale decoration (currency sign, group separators) is skipped; the digits after the last
-  // '.' are the fraction, scaled to cents.
+  // The text form follows lc_monetary. Only the C-like form ("-$1,234.56", "($1,234.56)",
+  // "1234.56") is read as an amount; any other locale's form stays text rather than risk
+  // reading "1.234,56" as a different number.
   bool negative = false;
   std::int64_t units = 0;
   int frac_digits = -1;
   bool any = false;
   for (const char c : s) {
-    if (c == '-' || c == '(') {
+    if (c == '-' || c == '(' || c == ')') {
       negative = true;
     } else if (c >= '0' && c <= '9') {
       if (units > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return bad("money");
@@ -234,13 +235,17 @@ Result<Value> decode_money(std::string_view s) {
       any = true;
       if (frac_digits >= 0) ++frac_digits;
     } else if (c == '.') {
+      if (frac_digits >= 0) return Value{std::string(s)};
       frac_digits = 0;
+    } else if (c == ',') {
+      if (frac_digits >= 0) return Value{std::string(s)};
+    } else if (c != '$' && c != ' ') {
+      return Value{std::string(s)};
     }
   }
   if (!any) return bad("money");
-  if (frac_digits < 0) frac_digits = 0;
-  for (; frac_digits < 2; ++frac_digits) units *= 10;
-  for (; frac_digits > 2; --frac_digits) units /= 10;
+  if (frac_digits != 2 && frac_digits != -1) return Value{std::string(s)};
+  if (frac_digits < 0) units *= 100;
   return Value{Money{negative ? -units : units}};
 }
 
