@@ -1,5 +1,7 @@
 #include "quorvane/client/tds_connection.hpp"
 
+#include "quorvane/tds/secret.hpp"
+
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
@@ -151,16 +153,7 @@ asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, st
 }
 
 namespace {
-
-// Writes through a volatile pointer so that the compiler cannot drop the wipe of a buffer that
-// is about to be freed.
-void wipe(Bytes& bytes) {
-  volatile std::uint8_t* p = bytes.data();
-  for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-  bytes.clear();
-  bytes.shrink_to_fit();
-}
-
+void wipe(Bytes& bytes) { wipe_and_release(bytes); }
 }  // namespace
 
 asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header, Bytes& encoded) {
