@@ -71,9 +71,9 @@ TEST(DataFolder, FollowsXdgDataHomeThenHome) {
     const char* expected;  // nullptr: no folder
   };
   const Case cases[] = {
-      {"/x/data", "/home/u", "/x/data/ondrel"},
-      {"relative/data", "/home/u", "/home/u/.local/share/ondrel"},
-      {nullptr, "/home/u", "/home/u/.local/share/ondrel"},
+      {"/x/data", "/home/u", "/x/data/com.ondrel.app"},
+      {"relative/data", "/home/u", "/home/u/.local/share/com.ondrel.app"},
+      {nullptr, "/home/u", "/home/u/.local/share/com.ondrel.app"},
       {nullptr, "relative", nullptr},
   };
   for (const auto& c : cases) {
