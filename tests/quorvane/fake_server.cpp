@@ -6,8 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cstring>
+
+#include "test_pki.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -19,7 +25,7 @@ bool wait_readable(int fd) {
   return ::poll(&p, 1, kWaitMs) > 0;
 }
 
-bool write_all(int fd, const RawBytes& bytes) {
+bool write_fd(int fd, const RawBytes& bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
@@ -56,23 +62,175 @@ FakeTdsServer::~FakeTdsServer() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
-bool FakeTdsServer::read_exact(int fd, std::uint8_t* into, std::size_t n) {
+struct FakeTdsServer::Conn {
+  int fd = -1;
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;  // memory BIOs; set while TLS is on
+  ~Conn() { drop_tls(); }
+  void drop_tls() {
+    if (ssl != nullptr) SSL_free(ssl);
+    if (ctx != nullptr) SSL_CTX_free(ctx);
+    ssl = nullptr;
+    ctx = nullptr;
+  }
+  bool raw_read_exact(std::uint8_t* into, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+      if (!wait_readable(fd)) return false;
+      const ssize_t got = ::recv(fd, into + at, n - at, 0);
+      if (got <= 0) return false;
+      at += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  // Everything OpenSSL has written, taken out of its output BIO.
+  RawBytes take_output() {
+    RawBytes out(BIO_ctrl_pending(SSL_get_wbio(ssl)));
+    if (!out.empty()) BIO_read(SSL_get_wbio(ssl), out.data(), static_cast<int>(out.size()));
+    return out;
+  }
+  bool feed_raw() {
+    std::uint8_t buf[4096];
+    if (!wait_readable(fd)) return false;
+    const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+    if (got <= 0) return false;
+    BIO_write(SSL_get_rbio(ssl), buf, static_cast<int>(got));
+    return true;
+  }
+};
+
+bool FakeTdsServer::read_exact(Conn& c, std::uint8_t* into, std::size_t n) {
+  if (c.ssl == nullptr) return c.raw_read_exact(into, n);
   std::size_t at = 0;
   while (at < n) {
-    if (!wait_readable(fd)) return false;
-    const ssize_t got = ::recv(fd, into + at, n - at, 0);
-    if (got <= 0) return false;
-    at += static_cast<std::size_t>(got);
+    const int r = SSL_read(c.ssl, into + at, static_cast<int>(n - at));
+    if (r > 0) {
+      at += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (SSL_get_error(c.ssl, r) != SSL_ERROR_WANT_READ || !c.feed_raw()) return false;
   }
   return true;
 }
 
+bool FakeTdsServer::write_all(Conn& c, const RawBytes& bytes) {
+  if (c.ssl == nullptr) return write_fd(c.fd, bytes);
+  if (!bytes.empty() && SSL_write(c.ssl, bytes.data(), static_cast<int>(bytes.size())) <= 0) return false;
+  return write_fd(c.fd, c.take_output());
+}
+
+namespace {
+int select_tds8(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned inlen, void*) {
+  static const unsigned char tds8[] = {7, 't', 'd', 's', '/', '8', '.', '0'};
+  unsigned char* selected = nullptr;
+  if (SSL_select_next_proto(&selected, outlen, tds8, sizeof tds8, in, inlen) != OPENSSL_NPN_NEGOTIATED) {
+    return SSL_TLSEXT_ERR_NOACK;
+  }
+  *out = selected;
+  return SSL_TLSEXT_ERR_OK;
+}
+}  // namespace
+
+bool FakeTdsServer::run_tls(Conn& c, bool framing) {
+  const auto& pki = test_pki();
+  c.ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_set_num_tickets(c.ctx, 0);  // no post-handshake bytes that a downgraded client would see
+  const std::string cert_pem = server_cert_pem_.empty() ? pki.server_cert_pem : server_cert_pem_;
+  BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+  BIO_free(cb);
+  BIO* kb = BIO_new_mem_buf(pki.server_key_pem.data(), static_cast<int>(pki.server_key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+  BIO_free(kb);
+  SSL_CTX_use_certificate(c.ctx, cert);
+  SSL_CTX_use_PrivateKey(c.ctx, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  if (require_client_cert_) {
+    BIO* ab = BIO_new_mem_buf(pki.ca_cert_pem.data(), static_cast<int>(pki.ca_cert_pem.size()));
+    X509* ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
+    BIO_free(ab);
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(c.ctx), ca);
+    X509_free(ca);
+    SSL_CTX_set_verify(c.ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  }
+  SSL_CTX_set_alpn_select_cb(c.ctx, select_tds8, nullptr);
+  c.ssl = SSL_new(c.ctx);
+  SSL_set_bio(c.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+  SSL_set_accept_state(c.ssl);
+  for (;;) {
+    const int r = SSL_do_handshake(c.ssl);
+    RawBytes out = c.take_output();
+    if (!out.empty() && !write_fd(c.fd, framing ? tds_packet(out, 0x01, 0x12) : out)) return false;
+    if (r == 1) break;
+    if (SSL_get_error(c.ssl, r) != SSL_ERROR_WANT_READ) {
+      char buf[256];
+      ERR_error_string_n(ERR_get_error(), buf, sizeof buf);
+      std::lock_guard lock(mutex_);
+      tls_.error = buf;
+      failure_ = std::string("TLS handshake failed: ") + buf;
+      return false;
+    }
+    if (!framing) {
+      if (!c.feed_raw()) return false;
+      continue;
+    }
+    RawBytes header(8);
+    if (!c.raw_read_exact(header.data(), 8)) return false;
+    const std::size_t len = (header[2] << 8) | header[3];
+    RawBytes packet = header;
+    packet.resize(std::max<std::size_t>(len, 8));
+    if (len > 8 && !c.raw_read_exact(packet.data() + 8, len - 8)) return false;
+    {
+      std::lock_guard lock(mutex_);
+      tls_.flight_packets.push_back(packet);
+    }
+    if (header[0] != 0x12) {
+      std::lock_guard lock(mutex_);
+      failure_ = "a packet other than PRELOGIN during the TLS handshake";
+      return false;
+    }
+    BIO_write(SSL_get_rbio(c.ssl), packet.data() + 8, static_cast<int>(packet.size() - 8));
+  }
+  std::lock_guard lock(mutex_);
+  tls_.handshake_done = true;
+  if (const char* sni = SSL_get_servername(c.ssl, TLSEXT_NAMETYPE_host_name)) tls_.sni = sni;
+  const unsigned char* alpn = nullptr;
+  unsigned alpn_len = 0;
+  SSL_get0_alpn_selected(c.ssl, &alpn, &alpn_len);
+  tls_.alpn_selected.assign(reinterpret_cast<const char*>(alpn), alpn_len);
+  if (X509* peer = SSL_get1_peer_certificate(c.ssl)) {
+    tls_.client_certificate = true;
+    X509_free(peer);
+  }
+  return true;
+}
+
+FakeTdsServer& FakeTdsServer::tls_handshake(bool prelogin_framing) {
+  steps_.push_back([this, prelogin_framing](Conn& c) { return run_tls(c, prelogin_framing); });
+  return *this;
+}
+
+FakeTdsServer& FakeTdsServer::tls_off() {
+  steps_.push_back([](Conn& c) {
+    c.drop_tls();
+    return true;
+  });
+  return *this;
+}
+
+FakeTdsServer::TlsRecord FakeTdsServer::tls_record() {
+  std::lock_guard lock(mutex_);
+  return tls_;
+}
+
 FakeTdsServer& FakeTdsServer::expect_message() {
-  steps_.push_back([this](int fd) {
+  steps_.push_back([this](Conn& c) {
     ReceivedMessage msg;
+    msg.over_tls = c.ssl != nullptr;
     for (;;) {
       RawBytes header(8);
-      if (!read_exact(fd, header.data(), 8)) {
+      if (!read_exact(c, header.data(), 8)) {
         std::lock_guard lock(mutex_);
         failure_ = "the client sent no message";
         return false;
@@ -80,7 +238,7 @@ FakeTdsServer& FakeTdsServer::expect_message() {
       const std::size_t len = (header[2] << 8) | header[3];
       RawBytes packet = header;
       packet.resize(std::max<std::size_t>(len, 8));
-      if (len > 8 && !read_exact(fd, packet.data() + 8, len - 8)) return false;
+      if (len > 8 && !read_exact(c, packet.data() + 8, len - 8)) return false;
       msg.type = header[0];
       msg.payload.insert(msg.payload.end(), packet.begin() + 8, packet.end());
       msg.packets.push_back(packet);
@@ -112,12 +270,12 @@ FakeTdsServer& FakeTdsServer::respond_in_pieces(const RawBytes& payload, const s
 }
 
 FakeTdsServer& FakeTdsServer::send_raw(const RawBytes& bytes) {
-  steps_.push_back([bytes](int fd) { return write_all(fd, bytes); });
+  steps_.push_back([this, bytes](Conn& c) { return write_all(c, bytes); });
   return *this;
 }
 
 FakeTdsServer& FakeTdsServer::pause(std::chrono::milliseconds how_long) {
-  steps_.push_back([how_long](int) {
+  steps_.push_back([how_long](Conn&) {
     std::this_thread::sleep_for(how_long);
     return true;
   });
@@ -125,8 +283,8 @@ FakeTdsServer& FakeTdsServer::pause(std::chrono::milliseconds how_long) {
 }
 
 FakeTdsServer& FakeTdsServer::close_connection() {
-  steps_.push_back([this](int fd) {
-    ::shutdown(fd, SHUT_RDWR);
+  steps_.push_back([this](Conn& c) {
+    ::shutdown(c.fd, SHUT_RDWR);
     closed_by_script_ = true;
     return true;
   });
@@ -144,15 +302,21 @@ void FakeTdsServer::run() {
     return;
   }
   const int fd = ::accept(listen_fd_, nullptr, nullptr);
+  Conn conn;
+  conn.fd = fd;
   for (auto& step : steps_) {
-    if (!step(fd)) break;
+    if (!step(conn)) break;
   }
   if (!closed_by_script_) {
     // Count whatever the client still sends until it closes.
     std::uint8_t buf[4096];
     while (wait_readable(fd)) {
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
+      if (n <= 0) {
+        std::lock_guard lock(mutex_);
+        client_closed_ = true;
+        break;
+      }
       std::lock_guard lock(mutex_);
       extra_bytes_ += static_cast<std::size_t>(n);
     }
@@ -172,6 +336,11 @@ std::vector<ReceivedMessage> FakeTdsServer::received() {
 std::size_t FakeTdsServer::extra_bytes() {
   std::lock_guard lock(mutex_);
   return extra_bytes_;
+}
+
+bool FakeTdsServer::client_closed() {
+  std::lock_guard lock(mutex_);
+  return client_closed_;
 }
 
 std::string FakeTdsServer::failure() {

@@ -36,6 +36,20 @@ TdsError TdsError::from_server(TokenError error) {
   e.server = std::move(error);
   return e;
 }
+TdsError TdsError::tls(std::string text) {
+  TdsError e;
+  e.kind = TdsErrorKind::Tls;
+  e.message = std::move(text);
+  return e;
+}
+
+TdsError TdsError::sspi(std::string text) {
+  TdsError e;
+  e.kind = TdsErrorKind::Sspi;
+  e.message = std::move(text);
+  return e;
+}
+
 TdsError TdsError::routing(std::string host, std::uint16_t port) {
   TdsError e;
   e.kind = TdsErrorKind::Routing;

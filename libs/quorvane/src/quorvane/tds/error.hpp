@@ -51,6 +51,8 @@ struct TdsError {
   static TdsError utf16();
   static TdsError from_server(TokenError error);
   static TdsError routing(std::string host, std::uint16_t port);
+  static TdsError tls(std::string text);
+  static TdsError sspi(std::string text);
 
   std::string display() const;
   bool is_eof() const { return kind == TdsErrorKind::Io && io_kind == IoKind::UnexpectedEof; }
