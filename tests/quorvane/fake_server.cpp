@@ -161,7 +161,16 @@ bool FakeTdsServer::run_tls(Conn& c, bool framing) {
   for (;;) {
     const int r = SSL_do_handshake(c.ssl);
     RawBytes out = c.take_output();
-    if (!out.empty() && !write_fd(c.fd, framing ? tds_packet(out, 0x01, 0x12) : out)) return false;
+    if (!out.empty() && framing && split_flights_ && out.size() > 1) {
+      const RawBytes first(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() / 2));
+      const RawBytes second(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 2), out.end());
+      RawBytes both = tds_packet(first, 0x00, 0x12);
+      const RawBytes tail = tds_packet(second, 0x01, 0x12);
+      both.insert(both.end(), tail.begin(), tail.end());
+      if (!write_fd(c.fd, both)) return false;
+    } else if (!out.empty() && !write_fd(c.fd, framing ? tds_packet(out, 0x01, 0x12) : out)) {
+      return false;
+    }
     if (r == 1) break;
     if (SSL_get_error(c.ssl, r) != SSL_ERROR_WANT_READ) {
       char buf[256];

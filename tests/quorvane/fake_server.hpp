@@ -48,6 +48,8 @@ class FakeTdsServer {
   // The TLS server asks for a client certificate and verifies it against the test CA.
   void require_client_certificate() { require_client_cert_ = true; }
   void use_certificate(std::string cert_pem) { server_cert_pem_ = std::move(cert_pem); }
+  // Each server flight goes out as two PRELOGIN packets (the first without end of message).
+  void split_flights() { split_flights_ = true; }
   struct TlsRecord {
     bool handshake_done = false;
     std::string sni;
@@ -80,6 +82,7 @@ class FakeTdsServer {
   std::uint16_t port_ = 0;
   std::vector<std::function<bool(Conn&)>> steps_;
   bool require_client_cert_ = false;
+  bool split_flights_ = false;
   std::string server_cert_pem_;
   TlsRecord tls_;
   std::thread thread_;

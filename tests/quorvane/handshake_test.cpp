@@ -428,5 +428,62 @@ TEST(TdsHandshake, ClientCertificateFromMemory) {
   }
 }
 
+TEST(TdsHandshake, TlsFramingEdgeCases) {
+  {
+    // A server flight split over two PRELOGIN packets reaches OpenSSL as one byte sequence; the
+    // session then carries a query after login.
+    FakeTdsServer server;
+    server.split_flights();
+    server.expect_message()
+        .respond(prelogin_answer(Level::Required))
+        .tls_handshake(true)
+        .expect_message()
+        .respond(login_ok())
+        .expect_message()
+        .respond(done());
+    auto out = connect(server, sql_login_config(Level::On));
+    ASSERT_TRUE(out.result) << out.result.error().display();
+    TdsConnection& conn = **out.result;
+    bool sent = false;
+    asio::co_spawn(
+        *out.io,
+        [&]() -> asio::awaitable<void> {
+          TdsSqlBatch batch{"select 1", 0};
+          auto s = co_await conn.send(TdsPacketHeader::sql_batch(conn.context().next_packet_id()),
+                                      [&](Bytes& b) { return batch.encode(b); });
+          sent = static_cast<bool>(s);
+          if (sent) sent = static_cast<bool>(co_await conn.read_packet(std::nullopt));
+        },
+        asio::detached);
+    out.io->restart();
+    out.io->run();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(RawBytes(conn.unread().begin(), conn.unread().end()), done());
+    out.result = fail(TdsError::protocol("closed"));
+    server.join();
+    const auto msgs = server.received();
+    ASSERT_EQ(msgs.size(), 3u);
+    EXPECT_TRUE(msgs[2].over_tls);
+    EXPECT_EQ(msgs[2].type, 0x01);
+  }
+  {
+    FakeTdsServer server;
+    server.expect_message().respond(prelogin_answer(Level::On)).expect_message().send_raw(test::tds_packet(done(), 0x01, 0x04));
+    auto out = connect(server, sql_login_config(Level::Required));
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error().display(), "Error forming TLS connection: expected a pre-login packet during the TLS handshake");
+    server.join();
+    EXPECT_TRUE(server.client_closed());
+  }
+  {
+    FakeTdsServer server;
+    server.expect_message().respond(prelogin_answer(Level::On)).expect_message().send_raw(RawBytes{0x12, 0x01, 0x00, 0x07, 0, 0, 0, 0});
+    auto out = connect(server, sql_login_config(Level::Required));
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error().message, "pre-login packet length shorter than its header");
+    server.join();
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
