@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -483,6 +485,80 @@ TEST(TdsHandshake, TlsFramingEdgeCases) {
     EXPECT_EQ(out.result.error().message, "pre-login packet length shorter than its header");
     server.join();
   }
+}
+
+// Plays the client side of an integrated sign-in without a Kerberos realm.
+class ScriptedSspi final : public TdsSspiProvider {
+ public:
+  explicit ScriptedSspi(std::string* seen_spn, Bytes* seen_challenge) : spn_(seen_spn), challenge_(seen_challenge) {}
+  TdsResult<Bytes> first_token(const std::string& spn) override {
+    *spn_ = spn;
+    return Bytes{'N', 'E', 'G', '1'};
+  }
+  TdsResult<std::optional<Bytes>> respond(std::span<const std::uint8_t> challenge) override {
+    challenge_->assign(challenge.begin(), challenge.end());
+    return std::optional<Bytes>(Bytes{'N', 'E', 'G', '2'});
+  }
+
+ private:
+  std::string* spn_;
+  Bytes* challenge_;
+};
+
+TEST(TdsHandshake, IntegratedSignInTokenExchange) {
+  std::string spn;
+  Bytes challenge;
+  {
+    FakeTdsServer server;
+    server.expect_message()
+        .respond(prelogin_answer(Level::On))
+        .tls_handshake(true)
+        .expect_message()
+        .respond(RawBytes{0xED, 0x03, 0x00, 'C', 'H', 'L'})
+        .expect_message()
+        .respond(login_ok());
+    TdsConfig config = sql_login_config(Level::Required);
+    config.port = 1533;
+    config.auth = TdsIntegrated{[&] { return std::make_unique<ScriptedSspi>(&spn, &challenge); }};
+    auto out = connect(server, std::move(config));
+    ASSERT_TRUE(out.result) << out.result.error().display();
+    out.result = fail(TdsError::protocol("closed"));
+    server.join();
+    EXPECT_EQ(spn, "MSSQLSvc/localhost:1533");
+    EXPECT_EQ(challenge, (Bytes{'C', 'H', 'L'}));
+    const auto msgs = server.received();
+    ASSERT_EQ(msgs.size(), 3u);
+    EXPECT_EQ(msgs[1].payload[25] & 0x80, 0x80);  // fIntSecurity
+    EXPECT_EQ(RawBytes(msgs[1].payload.end() - 4, msgs[1].payload.end()), (RawBytes{'N', 'E', 'G', '1'}));
+    EXPECT_EQ(msgs[2].type, 0x11);
+    EXPECT_EQ(msgs[2].payload, (RawBytes{'N', 'E', 'G', '2'}));
+  }
+  {
+    // A server that refuses the first token with an ERROR and no SSPI token fails with that error.
+    FakeTdsServer server;
+    server.expect_message().respond(prelogin_answer(Level::On)).tls_handshake(true).expect_message().respond(
+        cat(error_token(18452, "Login failed. The login is from an untrusted domain."), done()));
+    TdsConfig config = sql_login_config(Level::Required);
+    config.auth = TdsIntegrated{[&] { return std::make_unique<ScriptedSspi>(&spn, &challenge); }};
+    auto out = connect(server, std::move(config));
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error().server.code, 18452u);
+    server.join();
+  }
+}
+
+TEST(TdsHandshake, GssapiWithoutCredentialsFailsAsSspiError) {
+  // Without a Kerberos ticket the real provider must fail cleanly, before any login traffic.
+  ::setenv("KRB5CCNAME", "FILE:/nonexistent/quorvane-test-ccache", 1);
+  FakeTdsServer server;
+  server.expect_message().respond(prelogin_answer(Level::NotSupported));
+  TdsConfig config = sql_login_config(Level::NotSupported);
+  config.auth = TdsIntegrated{};
+  auto out = connect(server, std::move(config));
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(out.result.error().kind, TdsErrorKind::Sspi) << out.result.error().display();
+  server.join();
+  EXPECT_EQ(server.received().size(), 1u);
 }
 
 }  // namespace

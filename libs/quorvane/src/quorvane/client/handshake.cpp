@@ -97,6 +97,23 @@ TdsStatus read_login_response(TdsContext& ctx, std::span<const std::uint8_t> pay
   return fail(TdsError::protocol("Never got DONE token."));
 }
 
+TdsResult<Bytes> read_sspi_token(TdsContext& ctx, std::span<const std::uint8_t> payload) {
+  TdsTokenReader reader(ctx);
+  std::optional<TokenError> first_error;
+  for (;;) {
+    auto step = reader.next(payload, true);
+    if (step.kind == TdsTokenReader::Step::Kind::Error && step.error.kind != TdsErrorKind::Server) {
+      return fail(std::move(step.error));
+    }
+    if (step.kind != TdsTokenReader::Step::Kind::Token) break;
+    payload = payload.subspan(step.consumed);
+    if (step.token.kind == TdsReceivedToken::Kind::Error && !first_error) first_error = step.token.as<TokenError>();
+    if (step.token.kind == TdsReceivedToken::Kind::Sspi) return std::move(step.token.as<TokenSspi>().blob);
+  }
+  if (first_error) return fail(TdsError::from_server(*first_error));
+  return fail(TdsError::sspi("Never got SSPI token."));
+}
+
 TlsOptions tls_options(const TdsConfig& config) {
   TlsOptions o;
   o.server_name = config.tls_server_name();
@@ -199,6 +216,7 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   login.set_readonly(config.readonly);
   if (config.packet_size) login.packet_size = *config.packet_size;
   bool carries_secret = false;
+  std::unique_ptr<TdsSspiProvider> sspi;
   if (auto* sql = std::get_if<TdsSqlLogin>(&config.auth)) {
     login.user_name = sql->user;
     login.set_password(sql->password.view());
@@ -206,6 +224,11 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   } else if (auto* token = std::get_if<TdsAccessToken>(&config.auth)) {
     login.set_fed_auth_token(token->token.view(), answer->fed_auth_required, answer->nonce);
     carries_secret = true;
+  } else if (auto* integrated = std::get_if<TdsIntegrated>(&config.auth)) {
+    sspi = integrated->provider ? integrated->provider() : make_gssapi_provider();
+    auto first = sspi->first_token(config.service_principal_name());
+    if (!first) co_return fail(first.error());
+    login.set_integrated_security(std::move(*first));
   }
   config.auth = TdsUnauthenticated{};  // the configuration's copy of the secret is wiped here
   // Encryption was asked for, so a password or token must never leave in the clear.
@@ -222,6 +245,19 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
     // Login-only encryption: the server continues in plain TCP right after LOGIN7.
     stream = tls->release_inner();
     tls = nullptr;
+  }
+
+  if (sspi) {
+    auto challenge_message = co_await read_message(*stream);
+    if (!challenge_message) co_return fail(challenge_message.error());
+    auto challenge = read_sspi_token(ctx, *challenge_message);
+    if (!challenge) co_return fail(challenge.error());
+    auto answer = sspi->respond(*challenge);
+    if (!answer) co_return fail(answer.error());
+    if (!*answer) co_return fail(TdsError::sspi("NTLM handshake produced no response to the server challenge"));
+    if (auto s = co_await write_message(*stream, TdsPacketHeader::sspi(ctx.next_packet_id()), **answer, ctx.packet_size); !s) {
+      co_return fail(s.error());
+    }
   }
 
   auto response = co_await read_message(*stream);

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "quorvane/client/sspi_provider.hpp"
 #include "quorvane/client/tls_stream.hpp"
 #include "quorvane/tds/prelogin.hpp"
 #include "quorvane/tds/secret.hpp"
@@ -22,7 +23,11 @@ struct TdsAccessToken {
   SecretText token;
 };
 struct TdsUnauthenticated {};
-using TdsAuthMethod = std::variant<TdsUnauthenticated, TdsSqlLogin, TdsAccessToken>;
+// Integrated sign-in of the current user; `provider` replaces GSSAPI (tests script the exchange).
+struct TdsIntegrated {
+  TdsSspiFactory provider;
+};
+using TdsAuthMethod = std::variant<TdsUnauthenticated, TdsSqlLogin, TdsAccessToken, TdsIntegrated>;
 
 class TdsConfig {
  public:
