@@ -48,6 +48,21 @@ struct ConnectionSecurityOptions {
   bool clientCertificatePasswordStored = false;
 };
 
+// The connection settings of every network engine, as a save or import request carries them.
+struct PostgresConnectionRequest {
+  std::string host;
+  std::optional<CloudAuthOptions> cloudAuth;
+  std::string database;
+  std::uint16_t port = 0;
+  std::string username;
+  std::optional<std::string> password;
+  std::string sslMode;
+  std::optional<SshTunnelRequest> sshTunnel;
+  std::uint8_t connectTimeoutSeconds = 0;
+  std::optional<SqlServerConnectionOptions> sqlserver;
+  std::optional<ConnectionSecurityOptions> security;
+};
+
 struct SavedProfile {
   std::string id;
   std::string engine;
