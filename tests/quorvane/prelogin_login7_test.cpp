@@ -81,6 +81,9 @@ TEST(TdsPrelogin, DecodeCases) {
   r = TdsPrelogin::decode(hex("02 00 06 00 03 FF 01 41 00"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->instance_name, std::string("\x01" "A"));
+  r = TdsPrelogin::decode(hex("02 00 06 00 03 FF 41 FF 00"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->instance_name, std::string("A\xEF\xBF\xBD"));  // invalid UTF-8 replaced
   // The same option twice: the later one wins.
   r = TdsPrelogin::decode(hex("01 00 0B 00 01 01 00 0C 00 01 FF 00 03"));
   ASSERT_TRUE(r);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "contracts/utf8.hpp"
+
 namespace quorvane {
 namespace {
 
@@ -127,8 +129,7 @@ TdsResult<TdsPrelogin> TdsPrelogin::decode(std::span<const std::uint8_t> payload
         case 2: {
           std::string name;
           for (std::uint8_t c = r.u8(); c != 0; c = r.u8()) name.push_back(static_cast<char>(c));
-          // Invalid UTF-8 is left as received; the name is only shown, never sent back.
-          if (!name.empty()) p.instance_name = std::move(name);
+          if (!name.empty()) p.instance_name = ondrel::utf8::to_valid(name);
           break;
         }
         case 3:
