@@ -156,6 +156,8 @@ TdsResult<Bytes> TdsLogin::encode() {
 TdsStatus encode_login(TdsLogin& login, Bytes& out) {
   auto encoded = login.encode();
   if (!encoded) return fail(std::move(encoded.error()));
+  // Grow first, so the buffer never moves (and leaves a copy behind) once it holds the secret.
+  out.reserve(out.size() + encoded->size());
   put_bytes(out, *encoded);
   wipe_and_release(*encoded);
   return {};
