@@ -47,8 +47,10 @@ bool Runtime::on_worker_thread() const noexcept { return t_worker_of == this; }
 void Runtime::shutdown() {
   if (work_) {
     work_.reset();
-    // Blocking jobs not yet started are cancelled first, so the tasks waiting on them can finish.
     blocking_.shutdown();
+    // Every spawned task keeps the context busy until it ends; tasks still running or parked now
+    // are abandoned and destroyed with the context.
+    context_.stop();
     for (auto& worker : workers_) {
       if (worker.joinable()) worker.join();
     }

@@ -82,8 +82,9 @@ class Runtime {
     return TaskCanceller(std::move(shared));
   }
 
-  // Stops the workers after the queued work, cancels blocking jobs that have not started and waits
-  // for running ones. Idempotent.
+  // Cancels blocking jobs that have not started, waits for running ones, lets the workers finish
+  // the work that is ready and stops them. Tasks still parked on a primitive are abandoned; a
+  // primitive that holds such a task must then outlive nothing but the process. Idempotent.
   void shutdown();
 
  private:

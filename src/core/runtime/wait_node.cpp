@@ -5,8 +5,6 @@
 #include <asio/cancellation_type.hpp>
 #include <asio/async_result.hpp>
 #include <asio/error.hpp>
-#include <asio/execution/outstanding_work.hpp>
-#include <asio/prefer.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/system_error.hpp>
@@ -55,12 +53,12 @@ asio::awaitable<std::error_code> wait_on(std::shared_ptr<WaitNode> node, UniqueF
         if (type != asio::cancellation_type::none) on_cancel();
       });
     }
-    // The tracked executor keeps the task's context running while the task is parked here.
-    auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-    node->arm([handler = std::move(handler), tracked, slot](std::error_code result) mutable {
+    // Untracked on purpose: the runtime keeps its workers alive itself, and at shutdown a task
+    // parked forever must not keep them from ending.
+    node->arm([handler = std::move(handler), executor, slot](std::error_code result) mutable {
       // Always posted: the granting thread may hold the primitive's lock, and the continuation
       // must run on the task's own strand.
-      asio::post(tracked, [handler = std::move(handler), slot, result]() mutable {
+      asio::post(executor, [handler = std::move(handler), slot, result]() mutable {
         if (slot.is_connected()) slot.clear();
         std::move(handler)(result);
       });

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <asio/system_error.hpp>
@@ -232,6 +234,28 @@ TEST(WorkspaceSave, TicketsRiseAndSavesCountInFlight) {
   auto second = block_on(runtime, [] { return run_workspace_save([](std::uint64_t ticket) { return ticket; }); });
   EXPECT_GT(second, first_ticket.load());
   EXPECT_TRUE(eventually([] { return workspace_saves_in_flight() == 0; }));
+}
+
+// The parked task is abandoned, so what it holds is kept reachable until the process ends.
+struct Abandoned {
+  AsyncMutex never_released;
+  std::optional<MutexGuard> held = never_released.try_lock();
+  std::atomic<bool> parked = false;
+};
+
+TEST(RuntimeShutdown, EndsWithATaskParkedForever) {
+  // Never destroyed: destroying the abandoned task would reach into the runtime that is gone.
+  static auto* kept = new std::vector<std::unique_ptr<Abandoned>>();
+  auto* abandoned = kept->emplace_back(std::make_unique<Abandoned>()).get();
+  {
+    Runtime runtime(RuntimeOptions{.worker_threads = 2});
+    runtime.spawn([abandoned]() -> asio::awaitable<void> {
+      abandoned->parked = true;
+      auto guard = co_await abandoned->never_released.lock();
+    });
+    ASSERT_TRUE(eventually([&] { return abandoned->parked.load() && abandoned->never_released.waiting() == 1; }));
+  }
+  SUCCEED() << "shutdown did not wait for the parked task";
 }
 
 TEST(RunBlockingInPlace, RunsDirectlyOnAPlainThread) {
