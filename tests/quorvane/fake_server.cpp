@@ -134,7 +134,8 @@ int select_tds8(SSL*, const unsigned char** out, unsigned char* outlen, const un
 bool FakeTdsServer::run_tls(Conn& c, bool framing) {
   const auto& pki = test_pki();
   c.ctx = SSL_CTX_new(TLS_server_method());
-  SSL_CTX_set_num_tickets(c.ctx, 0);  // no post-handshake bytes that a downgraded client would see
+  SSL_CTX_set_num_tickets(c.ctx, 0);
+  if (max_tls12_) SSL_CTX_set_max_proto_version(c.ctx, TLS1_2_VERSION);  // no post-handshake bytes that a downgraded client would see
   const std::string cert_pem = server_cert_pem_.empty() ? pki.server_cert_pem : server_cert_pem_;
   BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
   X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
@@ -203,6 +204,7 @@ bool FakeTdsServer::run_tls(Conn& c, bool framing) {
   }
   std::lock_guard lock(mutex_);
   tls_.handshake_done = true;
+  tls_.version = SSL_get_version(c.ssl);
   if (const char* sni = SSL_get_servername(c.ssl, TLSEXT_NAMETYPE_host_name)) tls_.sni = sni;
   const unsigned char* alpn = nullptr;
   unsigned alpn_len = 0;

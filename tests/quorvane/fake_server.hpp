@@ -50,6 +50,8 @@ class FakeTdsServer {
   void use_certificate(std::string cert_pem) { server_cert_pem_ = std::move(cert_pem); }
   // Each server flight goes out as two PRELOGIN packets (the first without end of message).
   void split_flights() { split_flights_ = true; }
+  // Caps the server at TLS 1.2, whose last server flight arrives after the client's Finished.
+  void max_tls12() { max_tls12_ = true; }
   struct TlsRecord {
     bool handshake_done = false;
     std::string sni;
@@ -57,6 +59,7 @@ class FakeTdsServer {
     bool client_certificate = false;
     std::vector<RawBytes> flight_packets;  // PRELOGIN packets that carried the client's flights
     std::string error;
+    std::string version;
   };
   TlsRecord tls_record();
 
@@ -83,6 +86,7 @@ class FakeTdsServer {
   std::vector<std::function<bool(Conn&)>> steps_;
   bool require_client_cert_ = false;
   bool split_flights_ = false;
+  bool max_tls12_ = false;
   std::string server_cert_pem_;
   TlsRecord tls_;
   std::thread thread_;

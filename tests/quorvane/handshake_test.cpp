@@ -291,6 +291,20 @@ TEST(TdsHandshake, TlsInsidePreloginPackets) {
   EXPECT_EQ(msgs[1].type, 0x10);
 }
 
+TEST(TdsHandshake, TlsTwelveInsidePreloginPackets) {
+  FakeTdsServer server;
+  server.max_tls12();
+  server.expect_message().respond(prelogin_answer(Level::On)).tls_handshake(true).expect_message().respond(login_ok());
+  auto out = connect(server, sql_login_config(Level::Required));
+  ASSERT_TRUE(out.result) << out.result.error().display();
+  out.result = fail(TdsError::protocol("closed"));
+  server.join();
+  EXPECT_EQ(server.tls_record().version, "TLSv1.2");
+  EXPECT_EQ(server.tls_record().flight_packets.size(), 2u);  // ClientHello, then key exchange with Finished
+  ASSERT_EQ(server.received().size(), 2u);
+  EXPECT_TRUE(server.received()[1].over_tls);
+}
+
 TEST(TdsHandshake, LoginOnlyEncryptionDropsTlsAfterLogin) {
   FakeTdsServer server;
   server.expect_message()
