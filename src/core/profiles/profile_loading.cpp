@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/profiles/profile_validation.hpp"
 #include "core/profiles/stored_profile_documents.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
@@ -84,7 +85,8 @@ Expected<SavedProfile, AppError> load_profile_locked(sqlite3* db, const std::str
 
   auto engine = engine_document(optional_text(r, 17));
   if (engine) {
-    p.cloudAuth = engine->cloudAuth;
+    // A stored sign-in the engine cannot use is dropped, not an error.
+    if (engine->cloudAuth && cloud_auth_supported(p.engine, *engine->cloudAuth)) p.cloudAuth = engine->cloudAuth;
     if (p.engine == "sqlserver") p.sqlserver = engine->sqlserver;
   }
   StoredConnectionSecurity security = security_document(optional_text(r, 18));
@@ -160,7 +162,7 @@ Expected<WorkspaceTree, AppError> load_connection_tree_locked(sqlite3* db) {
     if (!read_tunnel(r, 13, p.sshTunnel)) return Unexpected(unavailable());
     auto engine = engine_document(optional_text(r, 21));
     if (engine) {
-      p.cloudAuth = engine->cloudAuth;
+      if (engine->cloudAuth && cloud_auth_supported(p.engine, *engine->cloudAuth)) p.cloudAuth = engine->cloudAuth;
       if (p.engine == "sqlserver") p.sqlserver = engine->sqlserver;
     }
     StoredConnectionSecurity security = security_document(optional_text(r, 22));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contracts/engine_capabilities.hpp"
 #include "contracts/utf8.hpp"
 
 namespace ondrel::profiles {
@@ -35,6 +36,27 @@ bool validate_sqlserver_options(const std::optional<SqlServerConnectionOptions>&
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '$' ||
            c == '_';
   });
+}
+
+bool cloud_auth_supported(std::string_view engine, const CloudAuthOptions& options) {
+  const std::string& source = options.source;
+  if (options.provider == "aws-iam") return engine_supports(engine, EngineFeature::awsIamSignIn);
+  if (options.provider == "entra") {
+    return engine_supports(engine, EngineFeature::entraIdSignIn) && (source == "azure-cli" || source == "ondrel");
+  }
+  if (options.provider == "gcp-iam") {
+    return engine_supports(engine, EngineFeature::cloudSqlIamSignIn) && (source == "adc" || source == "gcloud");
+  }
+  return false;
+}
+
+bool cloud_auth_texts_acceptable(const CloudAuthOptions& options) {
+  for (const std::string* text : {&options.profile, &options.region, &options.account, &options.tenant, &options.keyFile}) {
+    if (utf8::count_scalars(*text) > 1024 || text->find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 Expected<void, AppError> validate_profile_placement(std::string_view custom_name, const WorkspaceChoiceRequest& workspace,

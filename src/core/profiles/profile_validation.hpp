@@ -36,6 +36,13 @@ AppError invalid_profile_input();
 // entra-token; a non-blank instance is at most 16 bytes of letters, digits, "#", "$" and "_".
 bool validate_sqlserver_options(const std::optional<SqlServerConnectionOptions>& options);
 
+// Whether the engine can sign in with the provider and source: "aws-iam" (any source), "entra"
+// ("azure-cli" or "ondrel"), "gcp-iam" ("adc" or "gcloud"), each only where the engine offers it.
+bool cloud_auth_supported(std::string_view engine, const CloudAuthOptions& options);
+
+// The free texts of cloud sign-in: at most 1024 characters each, no NUL or line break.
+bool cloud_auth_texts_acceptable(const CloudAuthOptions& options);
+
 Expected<void, AppError> validate_profile_placement(std::string_view custom_name, const WorkspaceChoiceRequest& workspace,
                                                     const EnvironmentChoiceRequest& environment);
 
