@@ -1,5 +1,5 @@
 #pragma once
-// The connected byte stream under a TDS connection: a TCP socket here; TLS wraps one later.
+// The connected byte stream under a TDS connection: a TCP socket, or TLS over one (tls_stream.hpp).
 
 #include <cstddef>
 #include <cstdint>
