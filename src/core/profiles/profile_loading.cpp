@@ -104,6 +104,34 @@ Expected<SavedProfile, AppError> load_profile(store::ProfileStore& store, const 
   return store.with_connection([&](sqlite3* db) { return load_profile_locked(db, profile_id); });
 }
 
+Expected<std::vector<SavedProfile>, AppError> load_profile_list(store::ProfileStore& store,
+                                                                const std::vector<std::string>& profile_ids,
+                                                                const std::string& primary_id, std::size_t count) {
+  std::vector<SavedProfile> profiles;
+  for (const auto& id : profile_ids) {
+    if (profiles.size() >= count) break;
+    if (id == primary_id) continue;
+    auto profile = load_profile(store, id);
+    if (!profile) return Unexpected(profile.error());
+    profiles.push_back(std::move(*profile));
+  }
+  return profiles;
+}
+
+Expected<std::string, AppError> profile_environment_name(store::ProfileStore& store, const std::string& profile_id) {
+  return store.with_connection([&](sqlite3* db) -> Expected<std::string, AppError> {
+    auto q = Statement::prepare(db,
+                                "SELECT e.name FROM connection_profiles p JOIN environments e ON e.id = p.environment_id "
+                                "WHERE p.id = ?1");
+    if (!q) return Unexpected(unavailable());
+    q->bind(1, profile_id);
+    auto row = q->step();
+    if (!row) return Unexpected(unavailable());
+    if (!*row) return Unexpected(store::profile_not_found());
+    return q->column_text(0);
+  });
+}
+
 Expected<WorkspaceTree, AppError> load_connection_tree_locked(sqlite3* db) {
   WorkspaceTree tree;
   {

@@ -48,6 +48,8 @@ TEST(ProfileLoading, RowsToRecordsTable) {
   open.add("hops-no-tunnel", "connection_security = '{\"caCertificatePath\":\"/ca\",\"jumpHosts\":[{\"host\":\"h\",\"port\":1,\"username\":\"u\",\"authMethod\":\"key\"}]}'");
   open.add("reference-only", "connection_security = '{\"passwordReference\":\"item\"}'");
   open.add("sqlserver-on-pg", "engine_options = '{\"sqlserver\":{\"instance\":\"X\",\"authentication\":\"windows\"}}'");
+  open.add("entra-adc", "engine_options = '{\"cloudAuth\":{\"provider\":\"entra\",\"source\":\"adc\"}}'");
+  open.add("entra-cli", "engine_options = '{\"cloudAuth\":{\"provider\":\"entra\",\"source\":\"azure-cli\"}}'");
 
   auto load = [&](const std::string& id) { return load_profile(*open.store, id); };
 
@@ -78,6 +80,8 @@ TEST(ProfileLoading, RowsToRecordsTable) {
   EXPECT_TRUE(load("hops-no-tunnel")->security);
   EXPECT_FALSE(load("reference-only")->security);
   EXPECT_FALSE(load("sqlserver-on-pg")->sqlserver);
+  EXPECT_FALSE(load("entra-adc")->cloudAuth);
+  EXPECT_TRUE(load("entra-cli")->cloudAuth);
 
   auto missing = load("missing");
   ASSERT_FALSE(missing);
@@ -118,6 +122,21 @@ TEST(ProfileLoading, TreeCarriesFlagsNeverSecrets) {
   EXPECT_TRUE(p.security->clientCertificatePasswordStored);
   EXPECT_EQ(p.appGroup, "billing");
   EXPECT_EQ(p.customName, "Name p");
+}
+
+TEST(ProfileLoading, ListLoaderSkipsThePrimaryAndStopsAtTheCount) {
+  OpenStore open;
+  for (const char* id : {"primary", "a", "b", "c", "d", "e"}) open.add(id);
+  auto list = load_profile_list(*open.store, {"primary", "a", "b", "c", "d", "primary", "e"}, "primary", 4);
+  ASSERT_TRUE(list);
+  std::vector<std::string> ids;
+  for (const auto& p : *list) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
+  auto failing = load_profile_list(*open.store, {"a", "gone", "b"}, "primary", 4);
+  ASSERT_FALSE(failing);
+  EXPECT_EQ(failing.error().code(), ErrorCode::profile_not_found);
+  EXPECT_EQ(*profile_environment_name(*open.store, "a"), "Development");
+  EXPECT_EQ(profile_environment_name(*open.store, "gone").error().code(), ErrorCode::profile_not_found);
 }
 
 TEST(StoredProfileDocuments, FormatsRoundTripAndRefuseRepeatedKeys) {
