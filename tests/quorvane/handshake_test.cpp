@@ -422,19 +422,39 @@ TEST(TdsHandshake, ClientCertificateFromMemory) {
     server.require_client_certificate();
     server.tls_handshake(false).expect_message().respond(prelogin_answer(Level::On)).expect_message().respond(login_ok());
     TdsConfig config = sql_login_config(Level::Strict);
-    config.client_identity = TlsClientIdentity{as_bytes(test_pki().client_cert_pem), SecretText::copy_of(test_pki().client_key_pem)};
+    config.client_identity = TlsClientIdentity{as_bytes(test_pki().client_cert_pem), SecretText::copy_of(test_pki().client_key_pem), {}, {}};
     auto out = connect(server, std::move(config));
     ASSERT_TRUE(out.result) << out.result.error().display();
     out.result = fail(TdsError::protocol("closed"));
     server.join();
     EXPECT_TRUE(server.tls_record().client_certificate);
   }
+  for (const char* password : {"p12-pass", "wrong"}) {
+    const bool right = std::string(password) == "p12-pass";
+    FakeTdsServer server;
+    server.require_client_certificate();
+    server.tls_handshake(false);
+    if (right) server.expect_message().respond(prelogin_answer(Level::On)).expect_message().respond(login_ok());
+    TdsConfig config = sql_login_config(Level::Strict);
+    TlsClientIdentity id;
+    id.pkcs12 = as_bytes(test_pki().client_pkcs12);
+    id.pkcs12_password = SecretText::copy_of(password);
+    config.client_identity = std::move(id);
+    auto out = connect(server, std::move(config));
+    EXPECT_EQ(static_cast<bool>(out.result), right) << password;
+    if (!right && !out.result) {
+      EXPECT_EQ(out.result.error().message, "client certificate cannot be read");
+    }
+    out.result = fail(TdsError::protocol("closed"));
+    server.join();
+    EXPECT_EQ(server.tls_record().client_certificate, right) << password;
+  }
   {
     // A key that cannot be read fails before any TLS byte leaves.
     FakeTdsServer server;
     server.tls_handshake(false);
     TdsConfig config = sql_login_config(Level::Strict);
-    config.client_identity = TlsClientIdentity{as_bytes(test_pki().client_cert_pem), SecretText::copy_of("not a key")};
+    config.client_identity = TlsClientIdentity{as_bytes(test_pki().client_cert_pem), SecretText::copy_of("not a key"), {}, {}};
     auto out = connect(server, std::move(config));
     ASSERT_FALSE(out.result);
     EXPECT_EQ(out.result.error().message, "client certificate key cannot be read");

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -75,6 +76,13 @@ TestPki make() {
   p.client_cert_pem = pem_of(client);
   p.client_key_pem = pem_of(client_key);
   p.other_ca_cert_pem = pem_of(other);
+  PKCS12* archive = PKCS12_create("p12-pass", "client", client_key, client, nullptr, 0, 0, 0, 0, 0);
+  if (archive == nullptr) throw std::runtime_error("test PKCS#12");
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(archive, &der);
+  p.client_pkcs12.assign(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
+  OPENSSL_free(der);
+  PKCS12_free(archive);
   for (X509* c : {ca, server, client, other}) X509_free(c);
   for (EVP_PKEY* k : {ca_key, server_key, client_key, other_key}) EVP_PKEY_free(k);
   return p;

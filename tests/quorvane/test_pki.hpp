@@ -11,6 +11,7 @@ struct TestPki {
   std::string server_cert_pem, server_key_pem;
   std::string client_cert_pem, client_key_pem;
   std::string other_ca_cert_pem;  // a CA that signed nothing here
+  std::string client_pkcs12;      // client certificate and key, password "p12-pass"
 };
 
 // Made once per test process.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -41,7 +42,29 @@ TdsResult<std::vector<X509*>> read_certificates(std::span<const std::uint8_t> by
   return out;
 }
 
+TdsStatus use_pkcs12(SSL_CTX* ctx, const TlsClientIdentity& id) {
+  const unsigned char* p = id.pkcs12.data();
+  PKCS12* archive = d2i_PKCS12(nullptr, &p, static_cast<long>(id.pkcs12.size()));
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  STACK_OF(X509)* chain = nullptr;
+  std::string password(id.pkcs12_password.view());  // needs a terminating zero
+  const bool parsed = archive != nullptr && PKCS12_parse(archive, password.c_str(), &key, &cert, &chain) == 1;
+  wipe_and_release(password);
+  PKCS12_free(archive);
+  bool ok = parsed && cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
+            SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+  for (int i = 0; ok && chain != nullptr && i < sk_X509_num(chain); ++i) ok = SSL_CTX_add1_chain_cert(ctx, sk_X509_value(chain, i)) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  sk_X509_pop_free(chain, X509_free);
+  ERR_clear_error();
+  if (!ok) return fail(TdsError::tls("client certificate cannot be read"));
+  return {};
+}
+
 TdsStatus use_identity(SSL_CTX* ctx, const TlsClientIdentity& id) {
+  if (!id.pkcs12.empty()) return use_pkcs12(ctx, id);
   auto certs = read_certificates(id.certificate_pem);
   if (!certs) return fail(TdsError::tls("client certificate cannot be read"));
   int ok = SSL_CTX_use_certificate(ctx, (*certs)[0]);

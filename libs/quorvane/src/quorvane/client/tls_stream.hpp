@@ -17,9 +17,12 @@ typedef struct ssl_st SSL;
 
 namespace quorvane {
 
+// Either PEM certificate and key, or a PKCS#12 archive with its password.
 struct TlsClientIdentity {
   Bytes certificate_pem;  // leaf first, then any chain certificates
   SecretText key_pem;
+  Bytes pkcs12;
+  SecretText pkcs12_password;
 };
 
 struct TlsOptions {
