@@ -2,6 +2,12 @@
 # these warnings or sanitizers.
 
 set(ONDREL_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wimplicit-fallthrough -Wcast-qual)
+# g++ 12 reports -Wrestrict on libstdc++'s own std::string code when optimising (GCC bug 105651),
+# which no change of ours can avoid; its -Wmaybe-uninitialized misfires on std::optional at -O2, so
+# that one stays a warning without failing the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ONDREL_WARNINGS -Wno-restrict -Wno-error=maybe-uninitialized)
+endif()
 if(ONDREL_WERROR)
   list(APPEND ONDREL_WARNINGS -Werror)
 endif()

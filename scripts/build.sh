@@ -11,7 +11,7 @@ dir="$root/build/$tree"
 # Paths relative to the checkout, so that another clone on the same machine reuses the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 case "$tree" in
-  release) args=(-DCMAKE_BUILD_TYPE=Release -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=ON) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=ON) ;;
   test) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g"
               -DONDREL_SANITIZE=ON -DONDREL_BUILD_TESTS=ON -DONDREL_BUILD_BENCH=ON) ;;
   fuzz) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DONDREL_FUZZ=ON) ;;
