@@ -3,42 +3,6 @@
 #include <cstdint>
 
 namespace ondrel::utf8 {
-
-bool is_valid(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    int length = 0;
-    std::uint32_t code = 0;
-    std::uint32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (end - p < length) return false;
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += length;
-  }
-  return true;
-}
-
-}  // namespace ondrel::utf8
-
-namespace ondrel::utf8 {
 namespace {
 
 struct Decoded {
@@ -87,6 +51,15 @@ Decoded decode_before(std::string_view bytes, std::size_t end) noexcept {
 }
 
 }  // namespace
+
+bool is_valid(std::string_view bytes) noexcept {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded decoded = decode_at(bytes, at);
+    if (!decoded.valid) return false;
+    at += decoded.length;
+  }
+  return true;
+}
 
 std::size_t scalar_length_at(std::string_view bytes, std::size_t at) noexcept {
   return decode_at(bytes, at).length;
