@@ -16,9 +16,14 @@ std::string to_compact_text_lossy(const Json& value) {
 
 // A parsed document stores a non-negative integer literal as number_unsigned; a literal with a sign
 // (even -0) is number_integer, and one with a fraction or exponent, or beyond 64 bits, is a float.
+// Values built in code (Json(7)) hold every integer as number_integer, so a non-negative one counts.
 std::optional<std::uint64_t> unsigned_integer(const Json& value) noexcept {
-  if (!value.is_number_unsigned()) return std::nullopt;
-  return value.get_ref<const Json::number_unsigned_t&>();
+  if (value.is_number_unsigned()) return value.get_ref<const Json::number_unsigned_t&>();
+  if (value.is_number_integer()) {
+    const auto v = value.get_ref<const Json::number_integer_t&>();
+    if (v >= 0) return static_cast<std::uint64_t>(v);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::int64_t> signed_integer(const Json& value) noexcept {

@@ -129,32 +129,22 @@ Read<double> JsonRead<double>::read(const Json& value) {
 namespace detail {
 
 Read<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max, std::string_view name) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(max)) return Unexpected(invalid_value(value, name));
-    return static_cast<std::int64_t>(number);
+  if (const auto number = json::signed_integer(value)) {
+    if (*number < min || *number > max) return Unexpected(invalid_value(value, name));
+    return *number;
   }
-  if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    if (number < min || number > max) return Unexpected(invalid_value(value, name));
-    return number;
-  }
+  // An integer beyond the signed range is the right type with a wrong value.
+  if (json::unsigned_integer(value)) return Unexpected(invalid_value(value, name));
   return Unexpected(invalid_type(value, name));
 }
 
 Read<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max, std::string_view name) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > max) return Unexpected(invalid_value(value, name));
-    return number;
+  if (const auto number = json::unsigned_integer(value)) {
+    if (*number > max) return Unexpected(invalid_value(value, name));
+    return *number;
   }
-  // Values built in code hold non-negative integers as signed; a negative integer is the right type
-  // with a wrong value.
-  if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    if (number < 0 || static_cast<std::uint64_t>(number) > max) return Unexpected(invalid_value(value, name));
-    return static_cast<std::uint64_t>(number);
-  }
+  // A negative integer is the right type with a wrong value.
+  if (json::signed_integer(value)) return Unexpected(invalid_value(value, name));
   return Unexpected(invalid_type(value, name));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "contracts/json.hpp"
@@ -21,7 +23,9 @@ TEST(Json, NumberRulesAreDecidedByTheWrittenForm) {
       {"4.0", std::nullopt, std::nullopt},
       {"1e2", std::nullopt, std::nullopt},
       {"-1", std::nullopt, -1},
-      {"-0", std::nullopt, 0},
+      {"-0", 0, 0},  // the value is zero; the sign carries nothing
+      {"7", 7, 7},
+      {"7.0", std::nullopt, std::nullopt},
       {"\"14\"", std::nullopt, std::nullopt},
       {"true", std::nullopt, std::nullopt},
       {"null", std::nullopt, std::nullopt},
@@ -32,6 +36,18 @@ TEST(Json, NumberRulesAreDecidedByTheWrittenForm) {
     EXPECT_EQ(json::unsigned_integer(*parsed), c.unsigned_value) << c.text;
     EXPECT_EQ(json::signed_integer(*parsed), c.signed_value) << c.text;
   }
+}
+
+TEST(Json, IntegersBuiltInCodeFollowTheSameRules) {
+  // Json(7) is stored as a signed integer; its value is what counts.
+  EXPECT_EQ(json::unsigned_integer(Json(7)), 7u);
+  EXPECT_EQ(json::unsigned_integer(Json(0)), 0u);
+  EXPECT_EQ(json::unsigned_integer(Json(INT64_MAX)), static_cast<std::uint64_t>(INT64_MAX));
+  EXPECT_EQ(json::unsigned_integer(Json(-1)), std::nullopt);
+  EXPECT_EQ(json::unsigned_integer(Json(INT64_MIN)), std::nullopt);
+  EXPECT_EQ(json::unsigned_integer(Json(7.0)), std::nullopt);
+  EXPECT_EQ(json::unsigned_integer(Json("7")), std::nullopt);
+  EXPECT_EQ(json::signed_integer(Json(-1)), -1);
 }
 
 TEST(Json, ParseReportsFaultsAsValues) {
