@@ -3,7 +3,6 @@
 #include "contracts/utf8.hpp"
 
 namespace ondrel::utilities {
-namespace {
 
 std::string quote_identifier(std::string_view name) {
   std::string quoted = "\"";
@@ -14,8 +13,6 @@ std::string quote_identifier(std::string_view name) {
   quoted += '"';
   return quoted;
 }
-
-}  // namespace
 
 std::vector<std::string> quote_postgres_identifiers(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;

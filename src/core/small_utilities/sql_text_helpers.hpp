@@ -7,6 +7,10 @@
 
 namespace ondrel::utilities {
 
+// The name as a quoted SQL identifier (inner double quotes doubled); PostgreSQL and SQLite read it
+// the same way.
+std::string quote_identifier(std::string_view name);
+
 // Each name as a PostgreSQL quoted identifier (inner double quotes doubled), in order.
 std::vector<std::string> quote_postgres_identifiers(const std::vector<std::string>& names);
 // The same, each followed by "::text".

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/small_utilities/sql_text_helpers.hpp"
 #include "core/store/feature_schema_steps.hpp"
 #include "core/store/schema_sql.hpp"
 #include "core/store/sqlite_connection.hpp"
@@ -31,16 +32,6 @@ Expected<void, AppError> transactional(sqlite3* db, Body body) {
   }
   if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
   return {};
-}
-
-std::string quote_identifier(std::string_view name) {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view needle) {
@@ -139,7 +130,7 @@ Expected<void, AppError> rebuild_profiles_engine_check(sqlite3* db) {
   std::string column_list;
   for (const auto& column : *columns) {
     if (!column_list.empty()) column_list += ", ";
-    column_list += quote_identifier(column);
+    column_list += utilities::quote_identifier(column);
   }
 
   // With foreign keys on, dropping the table would delete every row that references it by cascade.
