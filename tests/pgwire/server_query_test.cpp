@@ -385,6 +385,29 @@ TEST(PgwireServer, CopyInAndOutOfAHundredThousandRows) {
   });
 }
 
+TEST(PgwireServer, CopyCallsRefuseOtherStatements) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    // A query run to its end is refused, and the connection stays usable.
+    auto out = co_await c->copy_out("select 1", seconds(10));
+    CO_ASSERT(!out);
+    EXPECT_EQ(out.error().text, "the statement is not a COPY TO STDOUT");
+    EXPECT_FALSE(c->broken());
+    // A server error wins over the refusal.
+    auto failed = co_await c->copy_out("select 1/0", seconds(10));
+    CO_ASSERT(!failed);
+    EXPECT_EQ(failed.error().sqlstate(), std::string("22012"));
+    EXPECT_FALSE(c->broken());
+    // Rows where copy data was due leave the protocol out of step: the connection is given up.
+    auto in = co_await c->copy_in("select 1", seconds(10));
+    CO_ASSERT(!in);
+    EXPECT_EQ(in.error().text, "not a COPY FROM STDIN");
+    EXPECT_TRUE(c->broken());
+  });
+}
+
 TEST(PgwireServer, StreamingTwoMillionRowsToASlowConsumerKeepsMemoryFlat) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {

@@ -221,6 +221,11 @@ class Connection {
   Error mark_broken(Error error);
   Result<void> encode_request(const Request& request);
   asio::awaitable<Result<QueryResult>> collect(RequestKind kind);
+  // Sends a COPY statement and waits until the server starts the copy (`start`). An event for which
+  // `other_statement` holds means the statement is not a `what` and breaks the connection.
+  template <class Copy>
+  asio::awaitable<Result<Copy>> start_copy(std::string sql, Limits limits, Event start, bool (*other_statement)(Event),
+                                           std::string_view what);
   void end_operation(bool finished);
 
   std::unique_ptr<ByteStream> stream_;

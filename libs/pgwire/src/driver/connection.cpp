@@ -445,27 +445,29 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
 
 // ---- COPY ----
 
-asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits limits) {
-  if (auto ok = check_usable(); !ok) co_return failure<CopyOut>(std::move(ok).error());
-  if (auto ok = encode_query(out_, sql); !ok) co_return failure<CopyOut>(std::move(ok).error());
+template <class Copy>
+asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, Limits limits, Event start,
+                                                     bool (*other_statement)(Event), std::string_view what) {
+  if (auto ok = check_usable(); !ok) co_return failure<Copy>(std::move(ok).error());
+  if (auto ok = encode_query(out_, sql); !ok) co_return failure<Copy>(std::move(ok).error());
   detail::BusyGuard busy_guard(*this);
   PGWIRE_SCOPE(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<CopyOut>(std::move(ok).error());
-  CopyOut copy(this);
+  if (auto ok = co_await flush(); !ok) co_return failure<Copy>(std::move(ok).error());
+  Copy copy(this);
   std::optional<ServerMessage> error;
   for (;;) {
     auto message = co_await read_message();
     if (!message) {
       copy.connection_ = nullptr;
-      co_return failure<CopyOut>(std::move(message).error());
+      co_return failure<Copy>(std::move(message).error());
     }
     auto event = copy.exchange_.on_message(*message);
-    if (!event || *event == Event::copy_in) {
+    if (!event || other_statement(*event)) {
       copy.connection_ = nullptr;
-      co_return failure<CopyOut>(mark_broken(event ? Error{ErrorKind::usage, "not a COPY TO STDOUT", std::nullopt, {}}
-                                                   : std::move(event).error()));
+      co_return failure<Copy>(mark_broken(event ? Error{ErrorKind::usage, "not a " + std::string(what), std::nullopt, {}}
+                                                : std::move(event).error()));
     }
-    if (*event == Event::copy_out) {
+    if (*event == start) {
       busy_guard.hand_over();
       co_return copy;
     }
@@ -474,10 +476,15 @@ asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits li
       status_ = std::get<ReadyForQuery>(*message).status;
       copy.finished_ = true;
       busy_ = false;
-      if (error) co_return failure<CopyOut>(server_error(std::move(*error)));
-      co_return fail(ErrorKind::usage, "the statement is not a COPY TO STDOUT");
+      if (error) co_return failure<Copy>(server_error(std::move(*error)));
+      co_return fail(ErrorKind::usage, "the statement is not a " + std::string(what));
     }
   }
+}
+
+asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits limits) {
+  return start_copy<CopyOut>(std::move(sql), limits, Event::copy_out,
+                             [](Event event) { return event == Event::copy_in; }, "COPY TO STDOUT");
 }
 
 CopyOut::CopyOut(CopyOut&& other) noexcept
@@ -524,38 +531,9 @@ asio::awaitable<Result<bool>> CopyOut::next(std::string& out, Limits limits) {
 }
 
 asio::awaitable<Result<CopyIn>> Connection::copy_in(std::string sql, Limits limits) {
-  if (auto ok = check_usable(); !ok) co_return failure<CopyIn>(std::move(ok).error());
-  if (auto ok = encode_query(out_, sql); !ok) co_return failure<CopyIn>(std::move(ok).error());
-  detail::BusyGuard busy_guard(*this);
-  PGWIRE_SCOPE(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<CopyIn>(std::move(ok).error());
-  CopyIn copy(this);
-  std::optional<ServerMessage> error;
-  for (;;) {
-    auto message = co_await read_message();
-    if (!message) {
-      copy.connection_ = nullptr;
-      co_return failure<CopyIn>(std::move(message).error());
-    }
-    auto event = copy.exchange_.on_message(*message);
-    if (!event || *event == Event::copy_out || *event == Event::columns) {
-      copy.connection_ = nullptr;
-      co_return failure<CopyIn>(mark_broken(event ? Error{ErrorKind::usage, "not a COPY FROM STDIN", std::nullopt, {}}
-                                                  : std::move(event).error()));
-    }
-    if (*event == Event::copy_in) {
-      busy_guard.hand_over();
-      co_return copy;
-    }
-    if (*event == Event::error && !error) error = std::get<ErrorResponse>(*message).message;
-    if (*event == Event::ready) {
-      status_ = std::get<ReadyForQuery>(*message).status;
-      copy.finished_ = true;
-      busy_ = false;
-      if (error) co_return failure<CopyIn>(server_error(std::move(*error)));
-      co_return fail(ErrorKind::usage, "the statement is not a COPY FROM STDIN");
-    }
-  }
+  return start_copy<CopyIn>(std::move(sql), limits, Event::copy_in,
+                            [](Event event) { return event == Event::copy_out || event == Event::columns; },
+                            "COPY FROM STDIN");
 }
 
 CopyIn::CopyIn(CopyIn&& other) noexcept
