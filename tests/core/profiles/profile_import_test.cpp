@@ -9,31 +9,7 @@
 namespace ondrel::profiles {
 namespace {
 
-struct OpenStore {
-  store::testing::StoreFolder folder;
-  std::shared_ptr<store::ProfileStore> store;
-  std::string workspace;
-  std::string environment;
-  OpenStore() {
-    auto started = store::testing::start(folder);
-    EXPECT_TRUE(started.store.has_value());
-    store = *started.store;
-    workspace = text("SELECT id FROM workspaces LIMIT 1");
-    environment = text("SELECT id FROM environments LIMIT 1");
-  }
-  std::string text(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::text_of(lock->connection(), sql);
-  }
-  std::int64_t count(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::int_of(lock->connection(), sql);
-  }
-  std::vector<std::string> column(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::column_of(lock->connection(), sql);
-  }
-};
+using store::testing::OpenStore;
 
 ImportConnectionRequest pg(const std::string& name, std::optional<std::string> group = std::nullopt) {
   ImportConnectionRequest item;

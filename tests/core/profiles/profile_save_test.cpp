@@ -9,46 +9,27 @@
 namespace ondrel::profiles {
 namespace {
 
-struct OpenStore {
-  store::testing::StoreFolder folder;
-  std::shared_ptr<store::ProfileStore> store;
-  std::string workspace;
-  std::string environment;
-  OpenStore() {
-    auto started = store::testing::start(folder);
-    EXPECT_TRUE(started.store.has_value());
-    store = *started.store;
-    workspace = text("SELECT id FROM workspaces LIMIT 1");
-    environment = text("SELECT id FROM environments LIMIT 1");
-  }
-  std::string text(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::text_of(lock->connection(), sql);
-  }
-  std::int64_t count(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::int_of(lock->connection(), sql);
-  }
-  ProfileSaveInput input(const std::string& id) const {
-    ProfileSaveInput in;
-    in.profile_id = id;
-    in.engine = "postgresql";
-    in.workspace = {workspace, std::nullopt, "blue"};
-    in.environment = {environment, std::nullopt};
-    in.custom_name = " Shop ";
-    in.connection.host = "db";
-    in.connection.port = 5432;
-    in.connection.database = "shop";
-    in.connection.username = "me";
-    in.connection.password = "db-pw";
-    in.connection.sslMode = "prefer";
-    in.connection.connectTimeoutSeconds = 10;
-    in.connection.sshTunnel = SshTunnelRequest{"bastion", 22, "ops", "password", "", std::string("ssh-pw"), false,
-                                               {SshJumpHostRequest{"hop", 22, "j", "password", "", std::string("hop-pw"), false}}};
-    in.connection.security = ConnectionSecurityOptions{"", "/c.p12", "", std::string("cert-pw"), "", "", false};
-    return in;
-  }
-};
+using store::testing::OpenStore;
+
+ProfileSaveInput save_input(const OpenStore& open, const std::string& id) {
+  ProfileSaveInput in;
+  in.profile_id = id;
+  in.engine = "postgresql";
+  in.workspace = {open.workspace, std::nullopt, "blue"};
+  in.environment = {open.environment, std::nullopt};
+  in.custom_name = " Shop ";
+  in.connection.host = "db";
+  in.connection.port = 5432;
+  in.connection.database = "shop";
+  in.connection.username = "me";
+  in.connection.password = "db-pw";
+  in.connection.sslMode = "prefer";
+  in.connection.connectTimeoutSeconds = 10;
+  in.connection.sshTunnel = SshTunnelRequest{"bastion", 22, "ops", "password", "", std::string("ssh-pw"), false,
+                                             {SshJumpHostRequest{"hop", 22, "j", "password", "", std::string("hop-pw"), false}}};
+  in.connection.security = ConnectionSecurityOptions{"", "/c.p12", "", std::string("cert-pw"), "", "", false};
+  return in;
+}
 
 const char* kId = "3f2b8c1e-5d4a-4e6f-9a7b-1c2d3e4f5a6b";
 
@@ -102,8 +83,8 @@ TEST(ProfileSave, EditKeepsCarriesOverAndClearsStoredSecrets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OpenStore open;
-    ASSERT_TRUE(save_profile(*open.store, open.input(kId)));
-    ProfileSaveInput edit = open.input(kId);
+    ASSERT_TRUE(save_profile(*open.store, save_input(open, kId)));
+    ProfileSaveInput edit = save_input(open, kId);
     edit.is_edit = true;
     c.edit(edit);
     auto saved = save_profile(*open.store, edit);
@@ -119,12 +100,12 @@ TEST(ProfileSave, EditKeepsCarriesOverAndClearsStoredSecrets) {
 
 TEST(ProfileSave, PlacementNamesAndRollback) {
   OpenStore open;
-  auto first = save_profile(*open.store, open.input(kId));
+  auto first = save_profile(*open.store, save_input(open, kId));
   ASSERT_TRUE(first);
   EXPECT_EQ(open.text("SELECT custom_name || '|' || locked || '|' || auto_connect FROM connection_profiles"), "Shop|1|1");
 
   // The same name in other case is taken; the new workspace the call made is rolled back.
-  auto dup = open.input("11111111-2222-4333-8444-555555555555");
+  auto dup = save_input(open, "11111111-2222-4333-8444-555555555555");
   dup.custom_name = "SHOP";
   dup.workspace = {std::nullopt, std::string("Fresh"), "rose"};
   dup.environment = {std::nullopt, std::string("Main")};
@@ -137,13 +118,13 @@ TEST(ProfileSave, PlacementNamesAndRollback) {
   EXPECT_EQ(refused.error().code(), ErrorCode::invalid_profile_input);
   EXPECT_EQ(open.count("SELECT COUNT(*) FROM workspaces WHERE name = 'Second'"), 0);
 
-  auto same_name = open.input("77777777-2222-4333-8444-555555555555");
+  auto same_name = save_input(open, "77777777-2222-4333-8444-555555555555");
   same_name.custom_name = "shop";
   auto taken = save_profile(*open.store, same_name);
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error().code(), ErrorCode::duplicate_profile_name);
 
-  auto missing = open.input("88888888-2222-4333-8444-555555555555");
+  auto missing = save_input(open, "88888888-2222-4333-8444-555555555555");
   missing.is_edit = true;
   missing.custom_name = "Other";
   auto gone = save_profile(*open.store, missing);

@@ -12,29 +12,7 @@ namespace ondrel::sql_files {
 namespace {
 namespace fs = std::filesystem;
 
-struct OpenStore {
-  store::testing::StoreFolder folder;
-  std::shared_ptr<store::ProfileStore> store;
-  std::string workspace;
-  OpenStore() {
-    auto started = store::testing::start(folder);
-    EXPECT_TRUE(started.store.has_value());
-    store = *started.store;
-    workspace = text("SELECT id FROM workspaces LIMIT 1");
-  }
-  std::string text(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::text_of(lock->connection(), sql);
-  }
-  std::int64_t count(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    return store::testing::int_of(lock->connection(), sql);
-  }
-  void exec(const std::string& sql) {
-    auto lock = store->ensure_usable();
-    store::testing::exec(lock->connection(), sql);
-  }
-};
+using store::testing::OpenStore;
 
 bool refused_as_invalid(const auto& result) {
   return !result && result.error().code() == ErrorCode::workspace_state_invalid;

@@ -84,4 +84,32 @@ std::string schema_dump(sqlite3* db) {
   return dump;
 }
 
+OpenStore::OpenStore() {
+  auto started = start(folder);
+  EXPECT_TRUE(started.store.has_value());
+  store = *started.store;
+  workspace = text("SELECT id FROM workspaces LIMIT 1");
+  environment = text("SELECT id FROM environments LIMIT 1");
+}
+
+std::string OpenStore::text(const std::string& sql) {
+  auto lock = store->ensure_usable();
+  return text_of(lock->connection(), sql);
+}
+
+std::int64_t OpenStore::count(const std::string& sql) {
+  auto lock = store->ensure_usable();
+  return int_of(lock->connection(), sql);
+}
+
+std::vector<std::string> OpenStore::column(const std::string& sql) {
+  auto lock = store->ensure_usable();
+  return column_of(lock->connection(), sql);
+}
+
+void OpenStore::exec(const std::string& sql) {
+  auto lock = store->ensure_usable();
+  testing::exec(lock->connection(), sql);
+}
+
 }  // namespace ondrel::store::testing

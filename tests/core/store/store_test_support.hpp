@@ -51,6 +51,20 @@ struct Started {
 };
 Started start(const StoreFolder& folder, std::shared_ptr<MetadataKeychain> keychain = nullptr);
 
+// A started store in its own temp folder, with the ids of the first workspace and environment and
+// helpers that run SQL on it.
+struct OpenStore {
+  StoreFolder folder;
+  std::shared_ptr<ProfileStore> store;
+  std::string workspace;
+  std::string environment;
+  OpenStore();
+  std::string text(const std::string& sql);
+  std::int64_t count(const std::string& sql);
+  std::vector<std::string> column(const std::string& sql);
+  void exec(const std::string& sql);
+};
+
 // Opens and keys a file without any schema work (to build old-version fixtures or inspect a store).
 SqliteConnection raw_open(const std::filesystem::path& path, const platform::SecretBytes& key);
 void exec(sqlite3* db, const std::string& sql);
