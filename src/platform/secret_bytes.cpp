@@ -8,6 +8,12 @@ void wipe_bytes(std::span<std::uint8_t> bytes) noexcept {
   if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
 }
 
+void wipe_string(std::string& text) noexcept {
+  text.resize(text.capacity());
+  wipe_bytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+  text.clear();
+}
+
 SecretBytes& SecretBytes::operator=(const SecretBytes& other) {
   if (this != &other) {
     clear();

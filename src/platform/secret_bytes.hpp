@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ondrel::platform {
 
 // Overwrites the bytes with zeros in a way the compiler may not drop.
 void wipe_bytes(std::span<std::uint8_t> bytes) noexcept;
+// Overwrites a string's whole buffer (its capacity, not just its length) and empties it.
+void wipe_string(std::string& text) noexcept;
 
 class SecretBytes {
  public:

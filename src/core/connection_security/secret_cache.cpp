@@ -2,11 +2,12 @@
 
 #include "contracts/utf8.hpp"
 #include "core/connection_security/secret_output.hpp"
+#include "platform/secret_bytes.hpp"
 
 namespace ondrel::connection_security {
 
 SecretCache::~SecretCache() {
-  for (auto& [key, entry] : entries_) wipe_text(entry.secret);
+  for (auto& [key, entry] : entries_) platform::wipe_string(entry.secret);
 }
 
 std::optional<std::string> SecretCache::lookup(SecretManager manager, const std::string& reference,
@@ -14,7 +15,7 @@ std::optional<std::string> SecretCache::lookup(SecretManager manager, const std:
   std::lock_guard guard(mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (now - it->second.fetched_at >= kLifetime) {
-      wipe_text(it->second.secret);
+      platform::wipe_string(it->second.secret);
       it = entries_.erase(it);
     } else {
       ++it;
@@ -29,7 +30,7 @@ void SecretCache::store(SecretManager manager, const std::string& reference, con
                         Clock::time_point now) {
   std::lock_guard guard(mutex_);
   Entry& entry = entries_[Key{manager, reference}];
-  wipe_text(entry.secret);
+  platform::wipe_string(entry.secret);
   entry.secret = secret;
   entry.fetched_at = now;
 }
@@ -38,7 +39,7 @@ void SecretCache::forget(SecretManager manager, const std::string& reference) {
   std::lock_guard guard(mutex_);
   const auto found = entries_.find(Key{manager, reference});
   if (found == entries_.end()) return;
-  wipe_text(found->second.secret);
+  platform::wipe_string(found->second.secret);
   entries_.erase(found);
 }
 

@@ -52,12 +52,6 @@ std::string failure_detail(std::string_view error_output) {
 
 }  // namespace
 
-void wipe_text(std::string& text) noexcept {
-  text.resize(text.capacity());
-  platform::wipe_bytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  text.clear();
-}
-
 std::string replace_control_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -105,7 +99,7 @@ Expected<std::string, AppError> read_secret_output(SecretManager manager, std::s
     // The parsed document held the secret too.
     if (document->is_object()) {
       for (auto& [key, value] : document->items()) {
-        if (value.is_string()) wipe_text(value.get_ref<std::string&>());
+        if (value.is_string()) platform::wipe_string(value.get_ref<std::string&>());
       }
     }
     if (!found) {

@@ -19,7 +19,4 @@ AppError classify_secret_tool_failure(SecretManager manager, std::string_view er
 // Characters U+0000-U+001F and U+007F-U+009F become spaces.
 std::string replace_control_chars(std::string_view text);
 
-// Overwrites a text's whole buffer with zeros and empties it.
-void wipe_text(std::string& text) noexcept;
-
 }  // namespace ondrel::connection_security

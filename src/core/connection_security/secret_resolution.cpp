@@ -10,6 +10,7 @@
 #include "core/connection_security/secret_command.hpp"
 #include "core/connection_security/secret_output.hpp"
 #include "platform/child_process.hpp"
+#include "platform/secret_bytes.hpp"
 
 namespace ondrel::connection_security {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // Wipes the secret text it owns when it goes away, whatever the outcome.
 struct WipedText {
   std::string text;
-  ~WipedText() { wipe_text(text); }
+  ~WipedText() { platform::wipe_string(text); }
 };
 
 Expected<std::string, AppError> run_tool(SecretManager manager, const std::string& program, const SecretCommand& command,
@@ -102,7 +103,7 @@ Expected<profiles::PostgresConnectionRequest, AppError> resolve_secret_source(
     secret_cache().store(manager, reference, secret.text, SecretCache::Clock::now());
   }
   profiles::PostgresConnectionRequest resolved = request;
-  if (resolved.password) wipe_text(*resolved.password);
+  if (resolved.password) platform::wipe_string(*resolved.password);
   resolved.password = secret.text;
   return resolved;
 }

@@ -1,5 +1,7 @@
 #include "core/profiles/saved_profile.hpp"
 
+#include "platform/secret_bytes.hpp"
+
 #include <algorithm>
 
 namespace ondrel::profiles {
@@ -7,8 +9,7 @@ namespace {
 
 void wipe(std::optional<std::string>& secret) noexcept {
   if (!secret) return;
-  volatile char* bytes = secret->data();
-  for (std::size_t i = 0; i < secret->size(); ++i) bytes[i] = 0;
+  platform::wipe_string(*secret);
   secret.reset();
 }
 
