@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/state_registry.hpp"
+#include "contracts/expected.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::runtime {
@@ -26,14 +27,48 @@ class PageChannel {
   virtual void send(const Json& message) = 0;
 };
 
-// What commands may ask of the application shell.
+// Something done to a window as a whole.
+enum class WindowAction : std::uint8_t { show, hide, focus, unminimize, reload };
+
+// What commands may ask of the application shell. The window operations may be called from any
+// thread; the shell carries them to its event loop. A shell without windows (the headless one,
+// the command-line paths) answers "no window LABEL" for every window operation.
 class AppHandle {
  public:
+  using WindowResult = Expected<void, std::string>;
+
   virtual ~AppHandle() = default;
   // Emits a page event to every window; a failure to emit is the caller's to ignore.
   virtual bool emit(std::string_view event, const Json& payload) = 0;
   // The channel with this id that the calling page opened (null when the shell has none).
   virtual std::shared_ptr<PageChannel> channel(std::uint32_t id) = 0;
+
+  virtual bool has_window(std::string_view label) { return (void)label, false; }
+  // The shell's error text on failure.
+  virtual WindowResult window_action(std::string_view label, WindowAction action) {
+    return (void)action, no_window(label);
+  }
+  virtual WindowResult set_window_title(std::string_view label, std::string_view title) {
+    return (void)title, no_window(label);
+  }
+  // A failure to learn it is answered as the shell's error text.
+  virtual Expected<bool, std::string> window_visible(std::string_view label) {
+    return Unexpected(no_window_text(label));
+  }
+  // Writes the tracked geometry of window "main" to its state file; never fails.
+  virtual void save_main_window_state() {}
+  // Asks the shell to leave its event loop with this exit code (exit steps then run).
+  virtual void request_exit(int exit_code) { (void)exit_code; }
+  // Registers the application's link scheme for the current user.
+  virtual WindowResult register_link_scheme() { return Unexpected(std::string("no desktop shell")); }
+
+ protected:
+  static std::string no_window_text(std::string_view label) {
+    std::string text = "no window ";
+    text.append(label);
+    return text;
+  }
+  static WindowResult no_window(std::string_view label) { return Unexpected(no_window_text(label)); }
 };
 
 // The window whose page made the call.

@@ -95,4 +95,80 @@ std::shared_ptr<PageChannel> HeadlessShell::channel(std::uint32_t id) {
   return it == channels_.end() ? nullptr : it->second;
 }
 
+void HeadlessShell::add_window(std::string label, HeadlessWindow window) {
+  std::lock_guard lock(mutex_);
+  windows_.insert_or_assign(std::move(label), std::move(window));
+}
+
+std::optional<HeadlessWindow> HeadlessShell::window(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<int> HeadlessShell::exit_requests() const {
+  std::lock_guard lock(mutex_);
+  return exit_requests_;
+}
+
+int HeadlessShell::window_state_saves() const {
+  std::lock_guard lock(mutex_);
+  return window_state_saves_;
+}
+
+int HeadlessShell::link_scheme_registrations() const {
+  std::lock_guard lock(mutex_);
+  return link_scheme_registrations_;
+}
+
+bool HeadlessShell::has_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  return windows_.find(label) != windows_.end();
+}
+
+AppHandle::WindowResult HeadlessShell::window_action(std::string_view label, WindowAction action) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return no_window(label);
+  if (it->second.refusal) return Unexpected(*it->second.refusal);
+  it->second.actions.push_back(action);
+  if (action == WindowAction::show) it->second.visible = true;
+  if (action == WindowAction::hide) it->second.visible = false;
+  return {};
+}
+
+AppHandle::WindowResult HeadlessShell::set_window_title(std::string_view label, std::string_view title) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return no_window(label);
+  if (it->second.refusal) return Unexpected(*it->second.refusal);
+  it->second.title = std::string(title);
+  return {};
+}
+
+Expected<bool, std::string> HeadlessShell::window_visible(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return Unexpected(no_window_text(label));
+  if (it->second.refusal) return Unexpected(*it->second.refusal);
+  return it->second.visible;
+}
+
+void HeadlessShell::save_main_window_state() {
+  std::lock_guard lock(mutex_);
+  ++window_state_saves_;
+}
+
+void HeadlessShell::request_exit(int exit_code) {
+  std::lock_guard lock(mutex_);
+  exit_requests_.push_back(exit_code);
+}
+
+AppHandle::WindowResult HeadlessShell::register_link_scheme() {
+  std::lock_guard lock(mutex_);
+  ++link_scheme_registrations_;
+  return {};
+}
+
 }  // namespace ondrel::commands

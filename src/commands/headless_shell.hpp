@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,14 @@ struct ShellAnswer {
 struct ShellEvent {
   std::string name;
   Json payload;
+};
+
+// A window the headless shell pretends to have, for commands that drive windows.
+struct HeadlessWindow {
+  bool visible = false;
+  std::string title;
+  std::vector<WindowAction> actions;   // in the order asked
+  std::optional<std::string> refusal;  // when set, every operation on the window fails with it
 };
 
 class HeadlessShell final : public AppHandle {
@@ -49,8 +58,22 @@ class HeadlessShell final : public AppHandle {
   std::vector<Json> channel_messages(std::uint32_t id) const;
   std::vector<ShellEvent> events() const;
 
+  // Windows: none until added. The calling window of every call is "main".
+  void add_window(std::string label, HeadlessWindow window = {});
+  std::optional<HeadlessWindow> window(std::string_view label) const;
+  std::vector<int> exit_requests() const;
+  int window_state_saves() const;
+  int link_scheme_registrations() const;
+
   bool emit(std::string_view event, const Json& payload) override;
   std::shared_ptr<PageChannel> channel(std::uint32_t id) override;
+  bool has_window(std::string_view label) override;
+  WindowResult window_action(std::string_view label, WindowAction action) override;
+  WindowResult set_window_title(std::string_view label, std::string_view title) override;
+  Expected<bool, std::string> window_visible(std::string_view label) override;
+  void save_main_window_state() override;
+  void request_exit(int exit_code) override;
+  WindowResult register_link_scheme() override;
 
  private:
   class Window;
@@ -64,6 +87,10 @@ class HeadlessShell final : public AppHandle {
   std::vector<ShellEvent> events_;
   std::map<std::uint32_t, std::shared_ptr<Channel>> channels_;
   std::uint32_t next_channel_ = 1;
+  std::map<std::string, HeadlessWindow, std::less<>> windows_;
+  std::vector<int> exit_requests_;
+  int window_state_saves_ = 0;
+  int link_scheme_registrations_ = 0;
 };
 
 }  // namespace ondrel::commands

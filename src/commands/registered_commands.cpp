@@ -1,14 +1,15 @@
 #include "commands/registered_commands.hpp"
 
+#include "commands/binding_lists.hpp"
+#include "commands/store_command_bindings.hpp"
+#include "commands/window_command_bindings.hpp"
+
 namespace ondrel::commands {
 namespace {
 
-// One line per command whose body exists: sync_binding(name, handler) or
-// async_binding(name, handler). The table is checked when it is built (lengths, duplicates, kinds);
-// the command tests check every line against the catalogue.
-constexpr std::array<CommandBinding, 0> kBindings{};
-
-constexpr auto kTable = make_dispatch_table(kBindings);
+// One list per command family. The table is checked when it is built (lengths, duplicates,
+// kinds); the command tests check every binding against the catalogue.
+constexpr auto kTable = make_dispatch_table(join_bindings(kStoreCommandBindings, kWindowCommandBindings));
 
 }  // namespace
 
