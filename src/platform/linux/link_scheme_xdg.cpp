@@ -1,0 +1,106 @@
+// The link-scheme handler on freedesktop desktops: a desktop entry in the user's applications
+// folder and the scheme's default in the user's mimeapps.list. Both files are replaced whole
+// through a temporary file and a rename, so a reader never sees half a file.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/link_scheme.hpp"
+#include "platform/linux/desktop_entry.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// An XDG base folder: the variable when it names an absolute folder, else the home fallback.
+Expected<std::filesystem::path, std::string> base_folder(const char* variable, const char* home_relative) {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return std::filesystem::path(value);
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::filesystem::path(home) / home_relative;
+  }
+  return Unexpected(std::string("neither ") + variable + " nor HOME names an absolute folder");
+}
+
+Expected<void, std::string> replace_file(const std::filesystem::path& file, const std::string& content) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return Unexpected("cannot create " + file.parent_path().string() + ": " + error.message());
+  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Unexpected(errno_text("cannot create a file in " + file.parent_path().string()));
+  // Readable by the desktop's tools like any file the user makes.
+  ::fchmod(fd, 0644);
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const auto n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const auto reason = errno_text("cannot write " + temp);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return Unexpected(reason);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const auto reason = errno_text("cannot write " + temp);
+    ::unlink(temp.c_str());
+    return Unexpected(reason);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const auto reason = errno_text("cannot replace " + file.string());
+    ::unlink(temp.c_str());
+    return Unexpected(reason);
+  }
+  return {};
+}
+
+Expected<std::string, std::string> read_if_present(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && !error) return std::string();
+    return Unexpected("cannot read " + file.string());
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return Unexpected("cannot read " + file.string());
+  return text.str();
+}
+
+}  // namespace
+
+Expected<void, std::string> register_link_scheme_handler(const LinkSchemeHandler& handler) {
+  auto data_home = base_folder("XDG_DATA_HOME", ".local/share");
+  if (!data_home) return Unexpected(data_home.error());
+  auto config_home = base_folder("XDG_CONFIG_HOME", ".config");
+  if (!config_home) return Unexpected(config_home.error());
+
+  const std::string desktop_file = handler.handler_id + ".desktop";
+  auto entry = xdg::scheme_handler_entry(handler.application_name, handler.scheme, handler.executable.string());
+  if (!entry) return Unexpected(entry.error());
+  if (auto written = replace_file(*data_home / "applications" / desktop_file, *entry); !written) return written;
+
+  auto mimeapps_path = *config_home / "mimeapps.list";
+  // A list kept elsewhere and linked in stays a link: its target is the file to change.
+  std::error_code error;
+  if (std::filesystem::is_symlink(mimeapps_path, error)) {
+    const auto target = std::filesystem::weakly_canonical(mimeapps_path, error);
+    if (!error) mimeapps_path = target;
+  }
+  auto mimeapps = read_if_present(mimeapps_path);
+  if (!mimeapps) return Unexpected(mimeapps.error());
+  return replace_file(mimeapps_path,
+                      xdg::with_default_application(*mimeapps, "x-scheme-handler/" + handler.scheme, desktop_file));
+}
+
+}  // namespace ondrel::platform
