@@ -1,12 +1,213 @@
-#include <cstdio>
+// The desktop mode: become the user's one running instance (or hand this start to it), build the
+// shell from the fixed configuration, start opening the store in the background, register the
+// long-lived state objects, install the handlers and run the window event loop. The process ends
+// from here with the exit code of the exit request, after the exit steps.
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_config.hpp"
+#include "app/command_bridge.hpp"
+#include "app/desktop_app_handle.hpp"
+#include "app/desktop_instance.hpp"
+#include "app/desktop_setup.hpp"
 #include "app/modes/modes.hpp"
+#include "app/native_menu.hpp"
+#include "app/second_start.hpp"
+#include "app/shell_options.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/exit_steps.hpp"
+#include "commands/state_registry.hpp"
+#include "commands/window_reveal.hpp"
+#include "core/connections/connection_manager.hpp"
+#include "core/open_requests/open_request_state.hpp"
+#include "core/runtime/runtime.hpp"
+#include "core/store/store_bootstrap.hpp"
+#include "platform/large_stack_thread.hpp"
+#include "platform/process_arguments.hpp"
 
 namespace ondrel::app {
+namespace {
+
+constexpr int panic_exit_code = 101;
+constexpr std::size_t context_stack_bytes = 8u * 1024 * 1024;
+
+[[noreturn]] void stop_start_up(const char* message) {
+  std::fprintf(stderr, "ondrel: %s\n", message);
+  std::fflush(nullptr);
+  std::_Exit(panic_exit_code);
+}
+
+// The window a page call came from.
+class BridgeWindow final : public commands::CallingWindow {
+ public:
+  explicit BridgeWindow(std::string label) : label_(std::move(label)) {}
+  std::string_view label() const override { return label_; }
+
+ private:
+  std::string label_;
+};
+
+// Hands a command's answer back through the page's reply.
+class BridgeResponder final : public commands::Responder {
+ public:
+  explicit BridgeResponder(platform::BridgeReply reply) : reply_(std::move(reply)) {}
+  void resolve(Json value) override {
+    if (auto text = json::to_compact_text(value)) {
+      reply_.resolve(std::move(*text));
+    } else {
+      reply_.reject_text(text.error().message);
+    }
+  }
+  void reject(Json value) override {
+    if (auto text = json::to_compact_text(value)) {
+      reply_.reject(std::move(*text));
+    } else {
+      reply_.reject_text(text.error().message);
+    }
+  }
+
+ private:
+  platform::BridgeReply reply_;
+};
+
+// Everything the running application keeps; it lives until the process ends.
+struct DesktopApplication {
+  std::unique_ptr<platform::Shell> shell;
+  std::unique_ptr<DesktopAppHandle> app;
+  commands::StateRegistry states;
+  std::unique_ptr<runtime::Runtime> runtime;
+  commands::CommandContext context;
+  std::atomic<bool> main_page_loaded{false};
+  std::unique_ptr<platform::SingleInstanceGuard> instance;
+};
+
+// Shows window "main" when its page has loaded; before that, asks the reveal to show it even
+// after a background launch.
+void focus_main_window(DesktopApplication& desktop) {
+  platform::Shell& shell = *desktop.shell;
+  if (desktop.main_page_loaded) {
+    if (!shell.has_window(main_window_label)) return;
+    static_cast<void>(shell.unminimize(main_window_label));
+    static_cast<void>(shell.show(main_window_label));
+    static_cast<void>(shell.focus(main_window_label));
+    return;
+  }
+  if (auto* reveal = desktop.states.find<commands::WindowReveal>()) reveal->reveal_requested = true;
+}
+
+// A second desktop start handed over its arguments and working folder (on the event loop).
+void handle_second_instance(DesktopApplication& desktop, const platform::InstanceMessage& message) {
+  if (second_start_action(message.args) == SecondStartAction::ignore) return;
+  focus_main_window(desktop);
+  auto inputs = open_requests::open_inputs_from_arguments(message.args, message.working_dir,
+                                                          open_requests::OpenInputSource::second_start);
+  if (inputs.empty()) return;
+  if (auto* queue = desktop.states.find<open_requests::OpenRequestState>()) queue->queue(std::move(inputs));
+  focus_main_window(desktop);
+}
+
+bool run_application_command(DesktopApplication& desktop, const platform::BridgeCall& call,
+                              platform::BridgeReply& reply) {
+  auto payload = json::parse(call.args_json);
+  if (!payload) {
+    reply.reject_text("invalid args for command " + call.command);
+    return true;
+  }
+  commands::CommandCall command(call.command, std::move(*payload), std::make_unique<BridgeResponder>(std::move(reply)),
+                                desktop.context, std::make_shared<BridgeWindow>(call.window_label));
+  return commands::dispatch_command(std::move(command));
+}
+
+}  // namespace
 
 int run_desktop_app() {
-  std::fputs("ondrel: the desktop application is not built yet\n", stderr);
-  return 1;
+  const auto args = platform::process_arguments();
+
+  // A start while another desktop instance of this user runs hands itself over and ends.
+  auto claim = claim_desktop_instance(args);
+  if (claim && claim->forwarded()) return 0;
+  if (!claim) std::fprintf(stderr, "Ondrel runs without its single-instance guard: %s\n", claim.error().c_str());
+
+  // The shell's options from the fixed configuration, on a thread with a large stack.
+  std::optional<platform::ShellOptions> options;
+  auto built = platform::run_on_thread_with_stack(context_stack_bytes,
+                                                  [&options] { options = desktop_shell_options(app_config()); });
+  if (!built) stop_start_up("unable to create thread with 8MiB stack");
+  if (!options) stop_start_up("the generated application context failed during its creation");
+
+  const std::int64_t start_time = store::start_time_now_ms();
+  auto bootstrap = store::bootstrap_metadata_store(app_identifier, start_time);
+
+  // Never torn down: the process ends from inside this function.
+  auto* desktop = new DesktopApplication();
+  auto made = platform::make_shell(std::move(*options));
+  if (!made) {
+    std::fprintf(stderr, "ondrel: %s\n", made.error().c_str());
+    stop_start_up("failed to build the Ondrel desktop application");
+  }
+  desktop->shell = std::move(*made);
+  platform::Shell& shell = *desktop->shell;
+  desktop->app = std::make_unique<DesktopAppHandle>(shell);
+  desktop->runtime = std::make_unique<runtime::Runtime>();
+  desktop->context = commands::CommandContext{desktop->app.get(), &desktop->states, desktop->runtime.get()};
+
+  auto& states = desktop->states;
+  states.manage(std::make_shared<open_requests::OpenRequestState>());
+  shell.set_page_load_handler([desktop](std::string_view label, bool finished) {
+    if (finished && label == main_window_label) desktop->main_page_loaded = true;
+  });
+  if (bootstrap.profiles) states.manage(bootstrap.profiles);
+  if (bootstrap.secure_storage) states.manage(bootstrap.secure_storage);
+  states.manage(std::make_shared<connections::ConnectionManager>());
+  states.manage(std::make_shared<commands::LaunchState>(commands::LaunchState{commands::started_in_background(args)}));
+  states.manage(std::make_shared<commands::WindowReveal>());
+
+  DesktopSetup setup;
+  setup.shell = &shell;
+  setup.app = desktop->app.get();
+  setup.states = &states;
+  setup.context = &desktop->context;
+  setup.store_folder = bootstrap.data_folder;
+  setup.store_thread = std::move(bootstrap.store_thread);
+  setup.start_time_ms = start_time;
+  setup.args = args;
+  if (auto ready = setup_app(std::move(setup)); !ready) {
+    std::fprintf(stderr, "ondrel: %s\n", ready.error().c_str());
+    stop_start_up("failed to build the Ondrel desktop application");
+  }
+
+  shell.set_menu_handler([&shell](std::string_view item_id) {
+    if (auto event = menu_event_for_item(item_id)) static_cast<void>(shell.emit(event->name, event->payload_json));
+  });
+  shell.set_command_handler(make_command_bridge(shell, [desktop](const platform::BridgeCall& call,
+                                                                 platform::BridgeReply& reply) {
+    return run_application_command(*desktop, call, reply);
+  }));
+  shell.set_exit_request_handler([desktop](int) {
+    // With window "main" gone nobody is left to ask, and the process must not linger unseen.
+    if (!desktop->shell->has_window(main_window_label)) return false;
+    return commands::handle_exit_requested(desktop->context);
+  });
+
+  if (claim) {
+    desktop->instance = std::move(claim->guard);
+    desktop->instance->set_handler([desktop](platform::InstanceMessage message) {
+      desktop->shell->post(
+          [desktop, message = std::move(message)] { handle_second_instance(*desktop, message); });
+    });
+  }
+
+  const int exit_code = shell.run();
+  desktop->app->event_loop_ended();
+  commands::run_exit_steps(desktop->context);
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
 }
 
 }  // namespace ondrel::app
