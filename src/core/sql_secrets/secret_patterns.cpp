@@ -1,11 +1,6 @@
 #include "core/sql_secrets/secret_patterns.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include "core/sql_secrets/compiled_pattern.hpp"
 
 namespace ondrel::sql_secrets {
 namespace {
@@ -16,7 +11,6 @@ struct PatternSpec {
   const char* name;
 };
 
-// Each pattern keeps its inline flags; the compile options give Unicode classes and an end-only "$".
 const PatternSpec kSpecs[] = {
     {R"re((?i)\b([a-z][a-z0-9+.\-]*://[^\s:/@'"]*):[^\s@'"/]*(@|$))re", "${1}:<redacted>${2}",
      "URL credentials pattern"},
@@ -26,70 +20,28 @@ const PatternSpec kSpecs[] = {
     {R"re(^%(?:\d+\$)?-?\d*[sIL]$)re", nullptr, "format placeholder pattern"},
 };
 
-struct CodeFree {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-
 struct CompiledPatterns {
-  std::unique_ptr<pcre2_code, CodeFree> codes[4];
-
-  CompiledPatterns() {
-    for (int i = 0; i < 4; ++i) {
-      int error = 0;
-      PCRE2_SIZE offset = 0;
-      pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kSpecs[i].source), PCRE2_ZERO_TERMINATED,
-                                       PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_DOLLAR_ENDONLY,
-                                       &error, &offset, nullptr);
-      if (code == nullptr) {
-        std::fprintf(stderr, "%s\n", kSpecs[i].name);
-        std::abort();
-      }
-      pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // optional speed-up; the interpreter is the fallback
-      codes[i].reset(code);
-    }
-  }
+  CompiledPattern patterns[4] = {
+      {kSpecs[0].source, kSpecs[0].name},
+      {kSpecs[1].source, kSpecs[1].name},
+      {kSpecs[2].source, kSpecs[2].name},
+      {kSpecs[3].source, kSpecs[3].name},
+  };
 };
 
-const CompiledPatterns& compiled() {
-  static const CompiledPatterns patterns;
-  return patterns;
+const CompiledPattern& compiled(SecretPattern pattern) {
+  static const CompiledPatterns compiled_patterns;
+  return compiled_patterns.patterns[static_cast<int>(pattern)];
 }
-
-pcre2_code* code_of(SecretPattern pattern) { return compiled().codes[static_cast<int>(pattern)].get(); }
 
 }  // namespace
 
-bool pattern_matches(SecretPattern pattern, std::string_view subject) {
-  pcre2_code* code = code_of(pattern);
-  std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data.get(),
-                             nullptr);
-  return rc >= 0;
-}
+bool pattern_matches(SecretPattern pattern, std::string_view subject) { return compiled(pattern).matches(subject); }
 
 std::optional<std::string> pattern_replace_all(SecretPattern pattern, std::string_view subject) {
-  pcre2_code* code = code_of(pattern);
   const char* replacement = kSpecs[static_cast<int>(pattern)].replacement;
   if (replacement == nullptr) return std::nullopt;
-  const uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
-  std::string out(subject.size() + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    PCRE2_SIZE out_length = out.size();
-    const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
-                                    nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(replacement), PCRE2_ZERO_TERMINATED,
-                                    reinterpret_cast<PCRE2_UCHAR*>(out.data()), &out_length);
-    if (rc == PCRE2_ERROR_NOMEMORY) {
-      out.assign(out_length, '\0');
-      continue;
-    }
-    if (rc <= 0) return std::nullopt;
-    out.resize(out_length);
-    return out;
-  }
-  return std::nullopt;
+  return compiled(pattern).replace_all(subject, replacement);
 }
 
 }  // namespace ondrel::sql_secrets
