@@ -1,0 +1,56 @@
+#include "core/sql_parameters/bind_parameters_through_settings.hpp"
+
+#include "core/sql_parameters/parameter_settings_plan.hpp"
+#include "core/sql_parameters/parameter_text.hpp"
+#include "core/sql_parameters/postgres_parameter_type.hpp"
+
+namespace ondrel::sql_parameters {
+namespace {
+
+std::vector<pgwire::ParamValue> text_params(std::vector<std::string> texts) {
+  std::vector<pgwire::ParamValue> params(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) params[i].bytes = std::move(texts[i]);
+  return params;
+}
+
+}  // namespace
+
+asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const PreparedRun& run,
+                                                                           pgwire::Connection& connection,
+                                                                           pgwire::Limits limits) {
+  if (!references_fit(run.sql, run.parameters)) {
+    co_return pgwire::fail(pgwire::ErrorKind::usage, "the SQL parameters do not match the SQL text");
+  }
+  const std::vector<std::string> names = distinct_parameter_names(run.parameters);
+
+  auto description = co_await connection.describe(parameter_probe_text(run.sql, run.parameters), {}, limits);
+  if (!description) co_return ondrel::Unexpected(std::move(description.error()));
+  auto types = co_await lookup_postgres_types(connection, description->parameter_types, limits);
+  if (!types) co_return ondrel::Unexpected(std::move(types.error()));
+  std::vector<std::string> type_names;
+  for (const PostgresTypeName& type : *types) type_names.push_back(postgres_parameter_type_name(type));
+
+  ParameterSettingsPlan plan = plan_parameter_settings(names, type_names, run.values);
+  if (!plan.set_sql.empty()) {
+    auto set = co_await connection.execute(
+        pgwire::Request::extended(std::move(plan.set_sql), text_params(std::move(plan.bind_values))), limits);
+    if (!set) co_return ondrel::Unexpected(std::move(set.error()));
+  }
+
+  BoundRun bound;
+  bound.run.sql = substitute_parameters(run.sql, run.parameters, names, plan.expressions);
+  bound.settings = std::move(plan.settings);
+  co_return bound;
+}
+
+asio::awaitable<pgwire::Result<void>> clear_parameter_settings(pgwire::Connection& connection,
+                                                               const std::vector<std::string>& settings,
+                                                               pgwire::Limits limits) {
+  if (settings.empty() || connection.transaction_status() == 'E') co_return pgwire::Result<void>{};
+  auto cleared = co_await connection.execute(
+      pgwire::Request::extended(clear_settings_sql(settings.size()), text_params(settings)), limits);
+  if (!cleared) co_return ondrel::Unexpected(std::move(cleared.error()));
+  co_return pgwire::Result<void>{};
+}
+
+}  // namespace ondrel::sql_parameters
