@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@ using testing::run_ondrel;
 
 constexpr const char* relay_line = "ondrel: the agent relay is not built yet\n";
 constexpr const char* client_line = "ondrel: the command-line client is not built yet\n";
-constexpr const char* desktop_line = "ondrel: the desktop application is not built yet\n";
+// Without a display the desktop application cannot build its window and stops as a fault does.
+constexpr const char* desktop_line =
+    "ondrel: cannot open the display\nondrel: failed to build the Ondrel desktop application\n";
 constexpr const char* self_test_ok = "ondrel self-test ok 1.0.0 x86_64\n";
 
 struct EntryCase {
@@ -26,14 +31,23 @@ struct EntryCase {
 };
 
 TEST(ProgramEntry, FirstArgumentChoosesTheModeInTheBuiltExecutable) {
+  // The desktop starts get no display and folders of their own, so that they neither open a
+  // window nor touch the user's data or reach a running instance.
+  char name[] = "/tmp/ondrel-entry-XXXXXX";
+  const std::string root = ::mkdtemp(name);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    ::setenv(variable, root.c_str(), 1);
+  }
   const std::vector<EntryCase> cases = {
-      {{}, 1, "", desktop_line},
-      {{""}, 1, "", desktop_line},
+      {{}, 101, "", desktop_line},
+      {{""}, 101, "", desktop_line},
       {{"mcp"}, 1, "", relay_line},
       {{"mcp", "--verbose"}, 1, "", relay_line},
-      {{"open", "mcp"}, 1, "", desktop_line},
-      {{"MCP"}, 1, "", desktop_line},
-      {{"mcp "}, 1, "", desktop_line},
+      {{"open", "mcp"}, 101, "", desktop_line},
+      {{"MCP"}, 101, "", desktop_line},
+      {{"mcp "}, 101, "", desktop_line},
       {{"-h"}, 1, "", client_line},
       {{"help"}, 1, "", client_line},
       {{"help", "query", "--json"}, 1, "", client_line},
@@ -43,15 +57,15 @@ TEST(ProgramEntry, FirstArgumentChoosesTheModeInTheBuiltExecutable) {
       {{"search"}, 1, "", client_line},
       {{"export"}, 1, "", client_line},
       {{"connections"}, 1, "", client_line},
-      {{"connection"}, 1, "", desktop_line},
-      {{"connectionss"}, 1, "", desktop_line},
-      {{"Help"}, 1, "", desktop_line},
+      {{"connection"}, 101, "", desktop_line},
+      {{"connectionss"}, 101, "", desktop_line},
+      {{"Help"}, 101, "", desktop_line},
       {{"--self-test"}, 0, self_test_ok, ""},
       {{"--self-test", "extra", "words"}, 0, self_test_ok, ""},
-      {{"--SELF-TEST"}, 1, "", desktop_line},
-      {{"--mcp-background"}, 1, "", desktop_line},
-      {{"\xff\xfe"}, 1, "", desktop_line},
-      {{"h\xc3"}, 1, "", desktop_line},
+      {{"--SELF-TEST"}, 101, "", desktop_line},
+      {{"--mcp-background"}, 101, "", desktop_line},
+      {{"\xff\xfe"}, 101, "", desktop_line},
+      {{"h\xc3"}, 101, "", desktop_line},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -62,6 +76,7 @@ TEST(ProgramEntry, FirstArgumentChoosesTheModeInTheBuiltExecutable) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
+  std::filesystem::remove_all(root);
 }
 
 TEST(ProgramEntry, AgentCliWordsMatchWholeAndCaseSensitive) {
