@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "contracts/utf8.hpp"
 #include "core/sql_secrets/compiled_pattern.hpp"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxCharacters = 512;
 constexpr const char* kCompileFailure = "crash report scrubber pattern";
+constexpr const char* kUnscrubbable = "[redacted]";
 
 struct Scrubber {
   const char* pattern;
@@ -62,9 +64,10 @@ std::string scrub_crash_report_text(std::string_view text) {
   const CompiledScrubbers& scrubbers = compiled_scrubbers();
   std::string result(text);
   for (std::size_t i = 0; i < kScrubbers.size(); ++i) {
-    if (std::optional<std::string> replaced = scrubbers.patterns[i]->replace_all(result, kScrubbers[i].replacement)) {
-      result = std::move(*replaced);
-    }
+    CompiledPattern::Replacement replaced = scrubbers.patterns[i]->replace_all(result, kScrubbers[i].replacement);
+    // A text the engine cannot scrub does not leave the machine at all.
+    if (replaced.outcome == CompiledPattern::Outcome::failed) return kUnscrubbable;
+    if (replaced.outcome == CompiledPattern::Outcome::replaced) result = std::move(replaced.text);
   }
   if (utf8::count_scalars(result) > kMaxCharacters) {
     result.resize(utf8::first_scalars(result, kMaxCharacters).size());

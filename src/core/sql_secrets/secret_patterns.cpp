@@ -2,8 +2,12 @@
 
 #include "core/sql_secrets/compiled_pattern.hpp"
 
+#include <utility>
+
 namespace ondrel::sql_secrets {
 namespace {
+
+constexpr std::string_view kRedacted = "<redacted>";
 
 struct PatternSpec {
   const char* source;
@@ -36,12 +40,25 @@ const CompiledPattern& compiled(SecretPattern pattern) {
 
 }  // namespace
 
-bool pattern_matches(SecretPattern pattern, std::string_view subject) { return compiled(pattern).matches(subject); }
+// A pattern the engine gives up on fails closed: the text counts as holding a password keyword and
+// as no format placeholder, and a replacing pattern takes the whole text away.
+bool pattern_matches(SecretPattern pattern, std::string_view subject) {
+  return compiled(pattern).matches(subject).value_or(pattern != SecretPattern::FormatPlaceholder);
+}
 
 std::optional<std::string> pattern_replace_all(SecretPattern pattern, std::string_view subject) {
   const char* replacement = kSpecs[static_cast<int>(pattern)].replacement;
   if (replacement == nullptr) return std::nullopt;
-  return compiled(pattern).replace_all(subject, replacement);
+  CompiledPattern::Replacement result = compiled(pattern).replace_all(subject, replacement);
+  switch (result.outcome) {
+    case CompiledPattern::Outcome::replaced:
+      return std::move(result.text);
+    case CompiledPattern::Outcome::failed:
+      return std::string(kRedacted);
+    case CompiledPattern::Outcome::no_match:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace ondrel::sql_secrets
