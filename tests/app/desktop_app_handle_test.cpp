@@ -15,6 +15,9 @@
 #include <thread>
 
 #include "app/desktop_app_handle.hpp"
+#include "app/exit_request.hpp"
+#include "commands/state_registry.hpp"
+#include "core/connections/connection_manager.hpp"
 
 namespace ondrel::app {
 namespace {
@@ -183,6 +186,24 @@ TEST(DesktopAppHandle, SavesTheTrackedStateWithTheWindowsMaximizedFlag) {
   EXPECT_TRUE(app.emit("native-menu-command", Json("close-tab")));
   EXPECT_EQ(shell.log.back(), "emit native-menu-command \"close-tab\"");
   std::filesystem::remove_all(dir);
+}
+
+TEST(ExitRequest, HeldBackForThePageUnlessTheMainWindowIsGone) {
+  LoopShell shell;
+  DesktopAppHandle app(shell);
+  commands::StateRegistry states;
+  auto connections = std::make_shared<connections::ConnectionManager>();
+  states.manage(connections);
+  const commands::CommandContext context{&app, &states, nullptr};
+
+  // The page has not approved quitting: the exit waits and the page is asked.
+  EXPECT_TRUE(prevent_exit(shell, context));
+  EXPECT_EQ(shell.log, std::vector<std::string>{"emit request-application-quit null"});
+
+  // The window was closed before the page showed it: nobody is left to ask, the exit goes ahead.
+  shell.windows.clear();
+  EXPECT_FALSE(prevent_exit(shell, context));
+  EXPECT_EQ(shell.log.size(), 1u);
 }
 
 }  // namespace

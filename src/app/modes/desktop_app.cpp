@@ -16,6 +16,7 @@
 #include "app/desktop_app_handle.hpp"
 #include "app/desktop_instance.hpp"
 #include "app/desktop_setup.hpp"
+#include "app/exit_request.hpp"
 #include "app/modes/modes.hpp"
 #include "app/native_menu.hpp"
 #include "app/second_start.hpp"
@@ -189,11 +190,7 @@ int run_desktop_app() {
                                                                  platform::BridgeReply& reply) {
     return run_application_command(*desktop, call, reply);
   }));
-  shell.set_exit_request_handler([desktop](int) {
-    // With window "main" gone nobody is left to ask, and the process must not linger unseen.
-    if (!desktop->shell->has_window(main_window_label)) return false;
-    return commands::handle_exit_requested(desktop->context);
-  });
+  shell.set_exit_request_handler([desktop](int) { return prevent_exit(*desktop->shell, desktop->context); });
 
   if (claim) {
     desktop->instance = std::move(claim->guard);
