@@ -36,6 +36,19 @@ TEST_F(SettingsCommands, LoadWaitsForTheStoreStillOpeningAndAnswersDefaultsWitho
   EXPECT_EQ(settings::current_timeout_multiplier(), 4);  // loading makes the stored values current
 }
 
+TEST_F(SettingsCommands, UpdateWaitsForTheStoreStillOpeningThenStoresAndApplies) {
+  start_unpublished();
+  auto pending = call_async("update_settings", Json{{"settings", {{"connectionsSafety", {{"timeoutMultiplier", 2}}}}}});
+  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_EQ(settings::current_timeout_multiplier(), 1);
+  publish();
+  auto answer = pending.get();
+  ASSERT_TRUE(answer.resolved) << answer.value.dump();
+  EXPECT_EQ(answer.value["connectionsSafety"]["timeoutMultiplier"], 2);
+  EXPECT_EQ(settings::current_timeout_multiplier(), 2);
+  EXPECT_EQ(json::parse(text("SELECT payload_json FROM application_settings")).value(), answer.value);
+}
+
 TEST_F(SettingsCommands, LoadWithoutARowOrWithAnUnreadableRowAnswersDefaults) {
   start_and_publish();
   auto answer = call("load_settings");
