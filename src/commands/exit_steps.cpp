@@ -55,7 +55,11 @@ struct StepDone {
 
 asio::awaitable<void> run_step(ExitStep step, CommandContext context, std::shared_ptr<StepsLeft> steps) {
   StepDone done{std::move(steps)};
-  co_await step(context);
+  try {
+    co_await step(context);
+  } catch (...) {
+    // A step that fails or is abandoned at the limit must not stop the exit.
+  }
 }
 
 // The last tab-state saves of the page are waited for, then the store work queued behind them.
