@@ -242,6 +242,30 @@ TEST(PostgresParameterSettingsServer, PrepareFailureIsReturnedBeforeAnySettingCh
   });
 }
 
+TEST(PostgresParameterSettingsServer, SettingFailureIsReturnedAndNoSettingIsMade) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  // The server refuses text that is not valid in its encoding; the refusal comes from set_config.
+  const std::vector<std::string> refused = {std::string("a\0b", 3), "\xff\xfe"};
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "before1"));
+    CO_ASSERT(co_await set_setting(*c, "ondrel.param_2", "before2"));
+    for (const std::string& value : refused) {
+      const PreparedRun run = run_of({"SELECT ", param(":ok"), "::text, ", param(":bad"), "::text"},
+                                     {{":ok", std::string("fine")}, {":bad", value}});
+      auto bound = co_await bind_parameters_through_settings(run, *c, ten_seconds());
+      CO_ASSERT(!bound);
+      EXPECT_EQ(bound.error().kind, pgwire::ErrorKind::server);
+      EXPECT_EQ(bound.error().sqlstate(), std::string_view("22021"));
+      // One call sets every value, so the valid one was not set either.
+      EXPECT_EQ(co_await setting(*c, "ondrel.param_1"), std::optional<std::string>("before1"));
+      EXPECT_EQ(co_await setting(*c, "ondrel.param_2"), std::optional<std::string>("before2"));
+    }
+    EXPECT_FALSE(c->broken());
+  });
+}
+
 TEST(PostgresParameterSettingsServer, ReferencesOutsideTheTextAreRefusedBeforeAnythingIsSent) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
