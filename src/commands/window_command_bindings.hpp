@@ -7,6 +7,7 @@
 #include "commands/app_folder_commands.hpp"
 #include "commands/dispatch_table.hpp"
 #include "commands/native_menu_commands.hpp"
+#include "commands/sqlserver_account_commands.hpp"
 #include "commands/ssh_host_key_commands.hpp"
 #include "commands/window_commands.hpp"
 
@@ -20,6 +21,7 @@ inline constexpr std::array kWindowCommandBindings{
     sync_binding("get_settings_file_path", get_settings_file_path_command),
     sync_binding("pending_ssh_host_key", pending_ssh_host_key_command),
     sync_binding("set_native_menu", set_native_menu_command),
+    sync_binding("sqlserver_windows_account", sqlserver_windows_account_command),
 };
 
 }  // namespace ondrel::commands
