@@ -76,6 +76,7 @@ struct ShellWindow {
   GtkWidget* window = nullptr;
   GtkWidget* box = nullptr;
   GtkWidget* menu_bar = nullptr;
+  GtkAccelGroup* menu_accelerators = nullptr;  // owned by the window once added to it
   WebKitWebView* view = nullptr;
   Shell::WindowEventHandler handler;
   int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
@@ -116,8 +117,12 @@ class GtkShell final : public Shell {
     for (auto& window : windows_) {
       if (window->window == nullptr) continue;
       if (window->menu_bar != nullptr) gtk_widget_destroy(window->menu_bar);
+      if (window->menu_accelerators != nullptr) {
+        gtk_window_remove_accel_group(GTK_WINDOW(window->window), window->menu_accelerators);
+      }
       GtkAccelGroup* accelerators = gtk_accel_group_new();
       gtk_window_add_accel_group(GTK_WINDOW(window->window), accelerators);
+      window->menu_accelerators = accelerators;
       GtkWidget* bar = gtk_menu_bar_new();
       for (const auto& submenu : menu) {
         GtkWidget* top = gtk_menu_item_new_with_label(submenu.label.c_str());
@@ -135,7 +140,15 @@ class GtkShell final : public Shell {
               g_object_unref(accelerators);
               return Unexpected("invalid accelerator " + item.accelerator);
             }
-            gtk_widget_add_accelerator(entry, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
+            // Shortcuts belong to the window, not to the menu widgets: GTK ignores the
+            // accelerators of items in a hidden menu bar, and ours is usually hidden.
+            GClosure* closure = g_cclosure_new(
+                G_CALLBACK(&GtkShell::on_menu_accelerator), new MenuShortcut{this, item.id},
+                [](gpointer data, GClosure*) { delete static_cast<MenuShortcut*>(data); });
+            gtk_accel_group_connect(accelerators, key, modifiers, GTK_ACCEL_VISIBLE, closure);
+            if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry)); label != nullptr && GTK_IS_ACCEL_LABEL(label)) {
+              gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
+            }
           }
           gtk_menu_shell_append(GTK_MENU_SHELL(items), entry);
         }
@@ -578,12 +591,24 @@ class GtkShell final : public Shell {
     window->view = nullptr;
     window->box = nullptr;
     window->menu_bar = nullptr;
+    window->menu_accelerators = nullptr;
     GtkShell* shell = window->shell;
     for (const auto& other : shell->windows_) {
       if (other->window != nullptr) return;
     }
     // The last window is gone: ask to leave the event loop, as closing the last window does.
     if (!shell->exiting_) shell->request_exit(0);
+  }
+
+  struct MenuShortcut {
+    GtkShell* shell;
+    std::string id;
+  };
+
+  static gboolean on_menu_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+    auto* shortcut = static_cast<MenuShortcut*>(data);
+    if (shortcut->shell->menu_handler_) shortcut->shell->menu_handler_(shortcut->id);
+    return TRUE;
   }
 
   static void on_menu_activate(GtkMenuItem* item, gpointer data) {

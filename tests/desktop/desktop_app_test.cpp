@@ -1,0 +1,385 @@
+// The real `ondrel` desktop application under a virtual X server, driven only from outside as a
+// user and the desktop would drive it: its window on the screen shows our page at the saved
+// place, the page's calls through the bridge come back (the store's state band), the link scheme
+// gets registered, a second start hands itself over and ends with 0, a close request after the
+// reveal is refused, asks the page and saves the window state, and quitting from the page runs
+// the exit steps and checkpoints the store. Every wait is on observable state with a deadline.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/window_state.hpp"
+#include "support/ondrel_binary.hpp"
+
+namespace ondrel::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr auto start_deadline = std::chrono::seconds(90);
+constexpr std::uint32_t page_blue = 0x1D4ED8;
+constexpr std::uint32_t store_bootstrap_green = 0x15803D;
+constexpr std::uint32_t quit_prompt_purple = 0x7C3AED;
+constexpr int band_height = 80;
+// The page's quit prompt: a band along the top with the Quit button at 48..248 x 20..100.
+constexpr int quit_button_x = 148;
+constexpr int quit_button_y = 60;
+
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = start_deadline) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The folders of one user of the application: data, config, cache and the private runtime folder.
+class UserFolders {
+ public:
+  UserFolders() {
+    char name[] = "/tmp/ondrel-desktop-app-XXXXXX";
+    root_ = ::mkdtemp(name);
+    for (const char* sub : {"data", "config", "cache", "home"}) fs::create_directories(root_ / sub);
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~UserFolders() { fs::remove_all(root_); }
+
+  const fs::path& root() const { return root_; }
+  fs::path data_folder() const { return root_ / "data" / "com.ondrel.app"; }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> env = {
+        "XDG_DATA_HOME=" + (root_ / "data").string(),     "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+        "XDG_CACHE_HOME=" + (root_ / "cache").string(),   "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
+        "HOME=" + (root_ / "home").string(),
+        // No session bus: the credential store is unavailable, as on a machine without a keyring,
+        // and nothing starts a bus on the test's display.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "no-bus").string(),
+    };
+    for (const char* name : {"DISPLAY", "PATH", "LSAN_OPTIONS", "UBSAN_OPTIONS", "ASAN_OPTIONS", "XAUTHORITY"}) {
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// One running `ondrel`; killed when the test ends without having seen it exit.
+class OndrelProcess {
+ public:
+  OndrelProcess(const UserFolders& user, const std::vector<std::string>& args, const std::string& log_name) {
+    log_ = user.root() / log_name;
+    std::vector<std::string> argv_text = {testing::ondrel_binary()};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    const auto env_text = user.environment();
+    std::vector<char*> argv, envp;
+    for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::chdir(user.root().c_str());
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~OndrelProcess() {
+    if (pid_ > 0 && !exit_code_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  std::string log() const { return read_file(log_); }
+
+  // The exit code once the process has ended, waiting up to `limit`.
+  std::optional<int> wait_exit(std::chrono::seconds limit) {
+    wait_until(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          }
+          return exit_code_.has_value();
+        },
+        limit);
+    return exit_code_;
+  }
+  bool running() {
+    if (exit_code_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path log_;
+  std::optional<int> exit_code_;
+};
+
+// The test's own connection to the X server: screen pixels and the application's windows.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {}
+  ~Screen() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool open() const { return display_ != nullptr; }
+
+  // One pixel of the screen as 0xRRGGBB: what a screenshot of the whole screen shows there.
+  std::optional<std::uint32_t> pixel(int x, int y) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    const auto value = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return value;
+  }
+
+  bool pixel_becomes(int x, int y, std::uint32_t colour, std::chrono::seconds limit = start_deadline) {
+    return wait_until([&] { return pixel(x, y) == colour; }, limit);
+  }
+
+  // The top-level window titled "Ondrel" that process `pid` made, if any (shown or not).
+  std::optional<Window> window_of(pid_t pid) {
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
+    if (pid_atom == None) return std::nullopt;
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count) == 0) {
+      return std::nullopt;
+    }
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+          // The toolkit also makes an unmapped group-leader window for the process; skip it.
+          char* title = nullptr;
+          if (XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
+            if (std::string(title) == "Ondrel") found = children[i];
+            XFree(title);
+          }
+        }
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // A click of the first mouse button at a point of the screen, as the user makes it.
+  void click(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  bool viewable(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+  }
+
+  // What a window manager sends when the user clicks the window's close button.
+  void request_close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+};
+
+void write_window_state(const fs::path& data_folder, const WindowState& state) {
+  fs::create_directories(data_folder);
+  ASSERT_TRUE(save_window_state(data_folder / "window-state.json", state));
+}
+
+std::uintmax_t file_size_or_zero(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  return error ? 0 : size;
+}
+
+TEST(DesktopApp, ShowsThePageAtTheSavedPlaceAndTheStoreStateFromTheBridge) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  const WindowState saved{1, 100, 50, 1000, 700, false};
+  write_window_state(user.data_folder(), saved);
+
+  OndrelProcess app(user, {}, "first.log");
+  // The page revealed its window through reveal_main_window, inside the saved rectangle only.
+  ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << app.log();
+  EXPECT_EQ(screen.pixel(105, 55), page_blue);
+  EXPECT_NE(screen.pixel(95, 45), page_blue);
+  EXPECT_NE(screen.pixel(1105, 300), page_blue);
+  // The page's get_secure_storage_status call came back through the bridge with "bootstrap": a
+  // new store keeps its key in its bootstrap file while no credential store is reachable.
+  EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, store_bootstrap_green)) << app.log();
+  EXPECT_TRUE(fs::exists(user.data_folder() / "ondrel-metadata.sqlite3"));
+
+  // Once the page has shown its window, the program makes itself the user's "ondrel:" handler.
+  const auto entry = user.root() / "data" / "applications" / "com.ondrel.app.url-handler.desktop";
+  const auto mimeapps = user.root() / "config" / "mimeapps.list";
+  ASSERT_TRUE(wait_until([&] { return fs::exists(entry) && fs::exists(mimeapps); })) << app.log();
+  EXPECT_NE(read_file(entry).find("Exec=\"" + fs::canonical(testing::ondrel_binary()).string() + "\" %u\n"),
+            std::string::npos)
+      << read_file(entry);
+  EXPECT_EQ(read_file(mimeapps),
+            "[Default Applications]\nx-scheme-handler/ondrel=com.ondrel.app.url-handler.desktop\n");
+  EXPECT_TRUE(app.running()) << app.log();
+}
+
+TEST(DesktopApp, SecondStartHandsOverAndTheBackgroundWindowComesForward) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  write_window_state(user.data_folder(), {1, 200, 100, 1000, 700, false});
+
+  // Started by the agent relay: the page loads but the window stays hidden.
+  OndrelProcess app(user, {"--mcp-background"}, "first.log");
+  const auto wal = user.data_folder() / "ondrel-metadata.sqlite3-wal";
+  ASSERT_TRUE(wait_until([&] { return file_size_or_zero(wal) > 0; })) << app.log();
+  const auto shown = [&] {
+    const auto window = screen.window_of(app.pid());
+    return window && screen.viewable(*window);
+  };
+  EXPECT_FALSE(shown());
+
+  // Another relay start is handed over and ends with 0; it does not bring the window forward.
+  OndrelProcess relay(user, {"--mcp-background"}, "relay.log");
+  EXPECT_EQ(relay.wait_exit(std::chrono::seconds(30)), 0) << relay.log();
+  EXPECT_TRUE(app.running()) << app.log();
+
+  // A start by the user is handed over too, and the running instance shows its window.
+  OndrelProcess user_start(user, {"query.sql"}, "second.log");
+  EXPECT_EQ(user_start.wait_exit(std::chrono::seconds(30)), 0) << user_start.log();
+  EXPECT_TRUE(screen.pixel_becomes(700, 400, page_blue)) << app.log();
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(app.running()) << app.log();
+  // Only one window was ever made: the second starts did not run an application of their own.
+  EXPECT_EQ(screen.window_of(relay.pid()), std::nullopt);
+  EXPECT_EQ(screen.window_of(user_start.pid()), std::nullopt);
+}
+
+TEST(DesktopApp, CloseAfterTheRevealIsRefusedAndSavesTheWindowState) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  const WindowState saved{1, 120, 80, 1100, 720, false};
+  write_window_state(user.data_folder(), saved);
+  const auto state_file = user.data_folder() / "window-state.json";
+
+  OndrelProcess app(user, {}, "first.log");
+  ASSERT_TRUE(screen.pixel_becomes(620, 400, page_blue)) << app.log();
+  const auto window = screen.window_of(app.pid());
+  ASSERT_TRUE(window);
+
+  // The close is refused (the page is asked instead) and the tracked state is written.
+  fs::remove(state_file);
+  screen.request_close(*window);
+  EXPECT_TRUE(screen.pixel_becomes(620, 80 + 10, quit_prompt_purple)) << app.log();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(state_file) && load_window_state(state_file).has_value(); }))
+      << app.log();
+  EXPECT_EQ(load_window_state(state_file), saved) << read_file(state_file);
+  EXPECT_EQ(read_file(state_file),
+            "{\n  \"version\": 1,\n  \"x\": 120,\n  \"y\": 80,\n  \"width\": 1100,\n  \"height\": 720,\n"
+            "  \"maximized\": false\n}");
+  EXPECT_TRUE(app.running()) << app.log();
+  EXPECT_EQ(screen.pixel(620, 400), page_blue);
+}
+
+TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  const WindowState saved{1, 300, 150, 1000, 700, false};
+  write_window_state(user.data_folder(), saved);
+  const auto store = user.data_folder() / "ondrel-metadata.sqlite3";
+  const auto wal = user.data_folder() / "ondrel-metadata.sqlite3-wal";
+
+  OndrelProcess app(user, {}, "first.log");
+  ASSERT_TRUE(screen.pixel_becomes(800, 400, page_blue)) << app.log();
+  // The store has opened and written its first pages to the write-ahead log.
+  ASSERT_TRUE(wait_until([&] { return file_size_or_zero(wal) > 0; })) << app.log();
+  const auto window = screen.window_of(app.pid());
+  ASSERT_TRUE(window);
+
+  // Closing the shown window asks the page; "Stay" keeps everything as it was.
+  screen.request_close(*window);
+  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, quit_prompt_purple)) << app.log();
+  screen.click(300 + 272 + 100, 150 + quit_button_y);
+  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, page_blue)) << app.log();
+  EXPECT_TRUE(app.running());
+
+  // "Quit" closes through the backend's command: the exit steps run and the process ends with 0.
+  screen.request_close(*window);
+  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, quit_prompt_purple)) << app.log();
+  fs::remove(user.data_folder() / "window-state.json");
+  screen.click(300 + quit_button_x, 150 + quit_button_y);
+  EXPECT_EQ(app.wait_exit(std::chrono::seconds(30)), 0) << app.log();
+  EXPECT_EQ(load_window_state(user.data_folder() / "window-state.json"), saved);
+  EXPECT_TRUE(fs::exists(store));
+  EXPECT_EQ(file_size_or_zero(wal), 0u) << "the exit left content in the write-ahead log";
+  EXPECT_EQ(app.log().find("exit steps did not all finish"), std::string::npos) << app.log();
+}
+
+}  // namespace
+}  // namespace ondrel::app
