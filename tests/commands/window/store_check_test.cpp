@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,25 @@ TEST_F(StoreCheck, StoreThatNeverOpenedHasNothingToCheck) {
   shell_.add_window("main");
   EXPECT_FALSE(check());
   EXPECT_EQ(shell_.window("main")->actions, Actions{});
+}
+
+// The check runs while the store may still be opening: it waits for the outcome.
+TEST_F(StoreCheck, CheckWaitsForAStoreStillOpening) {
+  damage_unread_page(folder_);
+  auto [state, publisher] = store::ProfileStoreState::create();
+  shell_.states().manage(state);
+  shell_.add_window("main", fake_window(true));
+  const CommandContext& context = context_;
+  ::testing::internal::CaptureStderr();
+  auto checked =
+      asio::co_spawn(runtime_.task_executor(), [&context] { return check_store_at_startup(context); }, asio::use_future);
+  EXPECT_EQ(checked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  auto started = store::testing::start(folder_);
+  ASSERT_TRUE(started.store.has_value());
+  publisher.publish(std::move(started.store));
+  EXPECT_TRUE(checked.get());
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shell_.window("main")->actions, Actions{WindowAction::reload});
 }
 
 // The whole road: the page reveals, the deferred check finds the damage, the page reloads.
