@@ -379,6 +379,11 @@ TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
   EXPECT_TRUE(fs::exists(store));
   EXPECT_EQ(file_size_or_zero(wal), 0u) << "the exit left content in the write-ahead log";
   EXPECT_EQ(app.log().find("exit steps did not all finish"), std::string::npos) << app.log();
+
+  // The ended instance left nothing that a new start could mistake for a running one.
+  OndrelProcess again(user, {}, "again.log");
+  EXPECT_TRUE(screen.pixel_becomes(800, 400, page_blue)) << again.log();
+  EXPECT_TRUE(again.running()) << again.log();
 }
 
 }  // namespace
