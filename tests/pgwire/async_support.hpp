@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pgwire/connection.hpp"
+#include "support/run_async.hpp"
 #include "support/test_servers.hpp"
 
 #define CO_ASSERT(condition)                          \
@@ -24,21 +25,7 @@
 
 namespace pgwire::test {
 
-inline void run_async(const std::function<asio::awaitable<void>(asio::any_io_executor)>& body) {
-  asio::io_context io;
-  std::exception_ptr failure;
-  bool finished = false;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        co_await body(io.get_executor());
-        finished = true;
-      },
-      [&](std::exception_ptr e) { failure = e; });
-  io.run();
-  if (failure) std::rethrow_exception(failure);
-  EXPECT_TRUE(finished);
-}
+using ondrel::testing::run_async;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -68,19 +68,4 @@ void StoreCommands::exec(const std::string& sql) {
 
 std::string StoreCommands::workspace_id() { return text("SELECT id FROM workspaces LIMIT 1"); }
 
-void damage_unread_page(const StoreFolder& folder) {
-  std::int64_t page = 0;
-  {
-    auto started = store::testing::start(folder);
-    ASSERT_TRUE(started.store.has_value());
-    auto lock = (*started.store)->ensure_usable();
-    page = store::testing::int_of(lock->connection(), "SELECT pageno FROM dbstat WHERE name = 'role_personas'");
-  }
-  auto bytes = store::testing::read_file(folder.store_path());
-  const std::size_t at = static_cast<std::size_t>(page - 1) * 4096 + 1500;
-  ASSERT_LT(at + 16, bytes.size());
-  for (std::size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xa5;
-  store::testing::write_file(folder.store_path(), bytes);
-}
-
 }  // namespace ondrel::commands::testing

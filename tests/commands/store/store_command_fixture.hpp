@@ -59,7 +59,6 @@ class StoreCommands : public ::testing::Test {
   std::optional<store::StoreOpenResult> opened_;
 };
 
-// Flips bytes in a page of a table the open never reads, so only the full integrity check sees it.
-void damage_unread_page(const StoreFolder& folder);
+using store::testing::damage_unread_page;
 
 }  // namespace ondrel::commands::testing

@@ -18,23 +18,9 @@
 namespace ondrel::commands::window_testing {
 namespace {
 
-using Actions = std::vector<WindowAction>;
+using store::testing::damage_unread_page;
 
-// Flips bytes in a page of a table the open never reads, so that only the full check sees them.
-void damage_unread_page(const store::testing::StoreFolder& folder) {
-  std::int64_t page = 0;
-  {
-    auto started = store::testing::start(folder);
-    ASSERT_TRUE(started.store.has_value());
-    auto lock = (*started.store)->ensure_usable();
-    page = store::testing::int_of(lock->connection(), "SELECT pageno FROM dbstat WHERE name = 'role_personas'");
-  }
-  auto bytes = store::testing::read_file(folder.store_path());
-  const std::size_t at = static_cast<std::size_t>(page - 1) * 4096 + 1500;
-  ASSERT_LT(at + 16, bytes.size());
-  for (std::size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xa5;
-  store::testing::write_file(folder.store_path(), bytes);
-}
+using Actions = std::vector<WindowAction>;
 
 // The folder outlives the shell, which holds the store.
 struct StoreFolderFirst {

@@ -18,6 +18,7 @@
 #include "core/sql_parameters/bind_parameters_through_settings.hpp"
 #include "pgwire/connection.hpp"
 #include "run_builder.hpp"
+#include "support/run_async.hpp"
 #include "support/test_servers.hpp"
 
 #define CO_ASSERT(condition)                                 \
@@ -32,24 +33,9 @@ namespace {
 
 using testing::param;
 using testing::run_of;
+using ondrel::testing::run_async;
 
 pgwire::Limits ten_seconds() { return pgwire::Limits::within(std::chrono::seconds(10)); }
-
-void run_async(const std::function<asio::awaitable<void>(asio::any_io_executor)>& body) {
-  asio::io_context io;
-  std::exception_ptr failure;
-  bool finished = false;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        co_await body(io.get_executor());
-        finished = true;
-      },
-      [&](std::exception_ptr e) { failure = e; });
-  io.run();
-  if (failure) std::rethrow_exception(failure);
-  EXPECT_TRUE(finished);
-}
 
 asio::awaitable<std::unique_ptr<pgwire::Connection>> open(const ondrel::testing::PostgresServer& pg,
                                                           asio::any_io_executor executor) {

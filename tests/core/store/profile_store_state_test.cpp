@@ -58,25 +58,9 @@ TEST(ProfileStoreState, APublisherThatGoesAwayLeavesTheStoreUnavailable) {
   EXPECT_EQ(state->store().error(), profile_store_unavailable());
 }
 
-// A store whose damage only the integrity check sees: a page of a table the open does not read.
-void damage_unread_table(const StoreFolder& folder) {
-  std::int64_t page = 0;
-  {
-    auto started = start(folder);
-    ASSERT_TRUE(started.store.has_value());
-    auto lock = (*started.store)->ensure_usable();
-    page = testing::int_of(lock->connection(), "SELECT pageno FROM dbstat WHERE name = 'role_personas'");
-  }
-  auto bytes = testing::read_file(folder.store_path());
-  const std::size_t at = static_cast<std::size_t>(page - 1) * 4096 + 1500;
-  ASSERT_LT(at + 16, bytes.size());
-  for (std::size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xa5;
-  testing::write_file(folder.store_path(), bytes);
-}
-
 TEST(ProfileStoreState, FailedIntegrityCheckMakesTheStoreUnusableUntilAReset) {
   StoreFolder folder;
-  damage_unread_table(folder);
+  testing::damage_unread_page(folder);
   const auto damaged = testing::read_file(folder.store_path());
 
   auto started = start(folder);

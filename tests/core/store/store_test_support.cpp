@@ -1,5 +1,7 @@
 #include "store_test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -110,6 +112,21 @@ std::vector<std::string> OpenStore::column(const std::string& sql) {
 void OpenStore::exec(const std::string& sql) {
   auto lock = store->ensure_usable();
   testing::exec(lock->connection(), sql);
+}
+
+void damage_unread_page(const StoreFolder& folder) {
+  std::int64_t page = 0;
+  {
+    auto started = start(folder);
+    ASSERT_TRUE(started.store.has_value());
+    auto lock = (*started.store)->ensure_usable();
+    page = int_of(lock->connection(), "SELECT pageno FROM dbstat WHERE name = 'role_personas'");
+  }
+  auto bytes = read_file(folder.store_path());
+  const std::size_t at = static_cast<std::size_t>(page - 1) * 4096 + 1500;
+  ASSERT_LT(at + 16, bytes.size());
+  for (std::size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xa5;
+  write_file(folder.store_path(), bytes);
 }
 
 }  // namespace ondrel::store::testing

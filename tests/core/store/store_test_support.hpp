@@ -74,4 +74,8 @@ std::vector<std::string> column_of(sqlite3* db, const std::string& sql);
 // Every schema object as "type name\nsql", sorted, for comparing whole schemas.
 std::string schema_dump(sqlite3* db);
 
+// Damage only the full integrity check sees: flips bytes in a page of a table that opening the
+// store never reads.
+void damage_unread_page(const StoreFolder& folder);
+
 }  // namespace ondrel::store::testing
