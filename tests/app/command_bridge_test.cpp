@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_bridge.hpp"
+#include "recording_shell.hpp"
 
 namespace ondrel::app {
 namespace {
@@ -14,59 +15,7 @@ namespace {
 using platform::BridgeCall;
 using platform::BridgeReply;
 
-class RecordingShell final : public platform::Shell {
- public:
-  std::vector<std::string> actions;
-  bool maximized = false;
-
-  void set_command_handler(CommandHandler) override {}
-  void set_window_event_handler(std::string_view, WindowEventHandler) override {}
-  void set_menu_handler(MenuHandler) override {}
-  void set_page_load_handler(PageLoadHandler) override {}
-  void set_exit_request_handler(ExitRequestHandler) override {}
-  Expected<void, std::string> set_menu(const std::vector<platform::MenuSubmenu>&, bool) override { return {}; }
-  Expected<void, std::string> emit(std::string_view, std::string_view) override { return {}; }
-  bool has_window(std::string_view label) const override { return label == "main"; }
-  Expected<void, std::string> request_close(std::string_view label) override { return act("close", label); }
-  Expected<void, std::string> show(std::string_view label) override { return act("show", label); }
-  Expected<void, std::string> hide(std::string_view label) override { return act("hide", label); }
-  Expected<void, std::string> focus(std::string_view label) override { return act("focus", label); }
-  Expected<void, std::string> unminimize(std::string_view label) override { return act("unminimize", label); }
-  Expected<void, std::string> minimize(std::string_view label) override { return act("minimize", label); }
-  Expected<void, std::string> maximize(std::string_view label) override { return act("maximize", label); }
-  Expected<void, std::string> unmaximize(std::string_view label) override { return act("unmaximize", label); }
-  Expected<void, std::string> set_title(std::string_view label, std::string_view) override { return act("title", label); }
-  Expected<void, std::string> set_inner_size(std::string_view label, std::uint32_t, std::uint32_t) override {
-    return act("size", label);
-  }
-  Expected<void, std::string> set_outer_position(std::string_view label, std::int32_t, std::int32_t) override {
-    return act("position", label);
-  }
-  Expected<void, std::string> set_zoom(std::string_view label, double zoom) override {
-    return act("zoom " + std::to_string(zoom), label);
-  }
-  Expected<void, std::string> reload(std::string_view label) override { return act("reload", label); }
-  Expected<bool, std::string> is_visible(std::string_view) const override { return true; }
-  Expected<bool, std::string> is_maximized(std::string_view) const override { return maximized; }
-  Expected<platform::WindowGeometryReading, std::string> geometry(std::string_view) const override {
-    return platform::WindowGeometryReading{};
-  }
-  Expected<std::vector<platform::ScreenRect>, std::string> monitor_work_areas() const override {
-    return std::vector<platform::ScreenRect>{};
-  }
-  void run_page_function(std::string_view, std::string_view,
-                         std::function<void(Expected<std::string, std::string>)>) override {}
-  void capture_page(std::string_view, std::string, std::function<void(Expected<void, std::string>)>) override {}
-  void post(std::function<void()> task) override { task(); }
-  void request_exit(int) override {}
-  int run() override { return 0; }
-
- private:
-  Expected<void, std::string> act(const std::string& what, std::string_view label) {
-    actions.push_back(what + " " + std::string(label));
-    return {};
-  }
-};
+using testing::RecordingShell;
 
 struct Answer {
   bool taken = false;
@@ -128,13 +77,13 @@ TEST(CommandBridge, GrantsFirstThenModuleCommandsOnTheShellAndTheRestToTheApplic
     EXPECT_EQ(*answer.resolved, c.resolved) << c.command;
     EXPECT_EQ(answer.json, c.json) << c.command;
   }
-  EXPECT_EQ(shell.actions, (std::vector<std::string>{"show main", "minimize main", "maximize main", "zoom 1.500000 main"}));
+  EXPECT_EQ(shell.log, (std::vector<std::string>{"show main", "minimize main", "maximize main", "zoom 1.500000 main"}));
   EXPECT_EQ(application_calls,
             (std::vector<std::string>{R"(reveal_main_window {"failure":null})", "no_such_command {}"}));
 
   shell.maximized = true;
   call(bridge, "plugin:window|internal_toggle_maximize");
-  EXPECT_EQ(shell.actions.back(), "unmaximize main");
+  EXPECT_EQ(shell.log.back(), "unmaximize main");
 
   // Remote content and other windows reach neither the shell nor the application.
   for (const auto& [local, window] : std::vector<std::pair<bool, std::string>>{{false, "main"}, {true, "other"}}) {
@@ -145,7 +94,7 @@ TEST(CommandBridge, GrantsFirstThenModuleCommandsOnTheShellAndTheRestToTheApplic
     }
   }
   EXPECT_EQ(application_calls.size(), 2u);
-  EXPECT_EQ(shell.actions.size(), 5u);
+  EXPECT_EQ(shell.log.size(), 5u);
 }
 
 }  // namespace
