@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_config.hpp"
+#include "app/application_commands.hpp"
 #include "app/command_bridge.hpp"
 #include "app/desktop_app_handle.hpp"
 #include "app/desktop_instance.hpp"
@@ -21,7 +22,6 @@
 #include "app/native_menu.hpp"
 #include "app/second_start.hpp"
 #include "app/shell_options.hpp"
-#include "commands/dispatcher.hpp"
 #include "commands/exit_steps.hpp"
 #include "commands/state_registry.hpp"
 #include "commands/window_reveal.hpp"
@@ -43,39 +43,6 @@ constexpr std::size_t context_stack_bytes = 8u * 1024 * 1024;
   std::fflush(nullptr);
   std::_Exit(panic_exit_code);
 }
-
-// The window a page call came from.
-class BridgeWindow final : public commands::CallingWindow {
- public:
-  explicit BridgeWindow(std::string label) : label_(std::move(label)) {}
-  std::string_view label() const override { return label_; }
-
- private:
-  std::string label_;
-};
-
-// Hands a command's answer back through the page's reply.
-class BridgeResponder final : public commands::Responder {
- public:
-  explicit BridgeResponder(platform::BridgeReply reply) : reply_(std::move(reply)) {}
-  void resolve(Json value) override {
-    if (auto text = json::to_compact_text(value)) {
-      reply_.resolve(std::move(*text));
-    } else {
-      reply_.reject_text(text.error().message);
-    }
-  }
-  void reject(Json value) override {
-    if (auto text = json::to_compact_text(value)) {
-      reply_.reject(std::move(*text));
-    } else {
-      reply_.reject_text(text.error().message);
-    }
-  }
-
- private:
-  platform::BridgeReply reply_;
-};
 
 // Everything the running application keeps; it lives until the process ends.
 struct DesktopApplication {
@@ -111,18 +78,6 @@ void handle_second_instance(DesktopApplication& desktop, const platform::Instanc
   if (inputs.empty()) return;
   if (auto* queue = desktop.states.find<open_requests::OpenRequestState>()) queue->queue(std::move(inputs));
   focus_main_window(desktop);
-}
-
-bool run_application_command(DesktopApplication& desktop, const platform::BridgeCall& call,
-                              platform::BridgeReply& reply) {
-  auto payload = json::parse(call.args_json);
-  if (!payload) {
-    reply.reject_text("invalid args for command " + call.command);
-    return true;
-  }
-  commands::CommandCall command(call.command, std::move(*payload), std::make_unique<BridgeResponder>(std::move(reply)),
-                                desktop.context, std::make_shared<BridgeWindow>(call.window_label));
-  return commands::dispatch_command(std::move(command));
 }
 
 }  // namespace
@@ -188,7 +143,7 @@ int run_desktop_app() {
   });
   shell.set_command_handler(make_command_bridge(shell, [desktop](const platform::BridgeCall& call,
                                                                  platform::BridgeReply& reply) {
-    return run_application_command(*desktop, call, reply);
+    return dispatch_page_call(desktop->context, call, reply);
   }));
   shell.set_exit_request_handler([desktop](int) { return prevent_exit(*desktop->shell, desktop->context); });
 
