@@ -10,20 +10,26 @@
 namespace ondrel::store {
 
 void open_metadata_store(StoreOpenJob job) {
-  std::error_code error;
-  std::filesystem::create_directories(job.data_folder, error);
-  if (error) {
-    std::fprintf(stderr, "Ondrel could not create its data folder: %s\n", error.message().c_str());
-    return;  // the job's loader and publisher fill their cells as they are dropped
+  // Whatever after_open owns may be what a waiter is waiting for; it is let go last, after this
+  // thread has released the store and its state, so the waiter never races this thread's clean-up.
+  auto after_open = std::move(job.after_open);
+  {
+    StoreOpenJob own = std::move(job);
+    std::error_code error;
+    std::filesystem::create_directories(own.data_folder, error);
+    if (error) {
+      std::fprintf(stderr, "Ondrel could not create its data folder: %s\n", error.message().c_str());
+      return;  // the loader and publisher fill their cells as they are dropped
+    }
+    own.key_loader.run();
+    StoreOpenResult opened = own.manager.open_store(own.data_folder / kStoreFileName, own.steps);
+    std::shared_ptr<ProfileStore> store = opened ? *opened : nullptr;
+    if (store) {
+      (void)store->seed_sample_profile(own.data_folder / "samples" / "ondrel-sample.db");
+    }
+    if (after_open) after_open(store);
+    own.publisher.publish(std::move(opened));
   }
-  job.key_loader.run();
-  StoreOpenResult opened = job.manager.open_store(job.data_folder / kStoreFileName, job.steps);
-  std::shared_ptr<ProfileStore> store = opened ? *opened : nullptr;
-  if (store) {
-    (void)store->seed_sample_profile(job.data_folder / "samples" / "ondrel-sample.db");
-  }
-  if (job.after_open) job.after_open(store);
-  job.publisher.publish(std::move(opened));
 }
 
 bool start_store_open_thread(StoreOpenJob job) {
