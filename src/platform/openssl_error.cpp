@@ -1,18 +1,9 @@
 #include "platform/openssl_error.hpp"
 
-#include <openssl/err.h>
+#include "openssl_text/error_queue.hpp"
 
 namespace ondrel::platform {
 
-std::string take_openssl_error(const char* fallback) {
-  std::string text;
-  while (const unsigned long code = ERR_get_error()) {
-    char buffer[256];
-    ERR_error_string_n(code, buffer, sizeof buffer);
-    if (!text.empty()) text += "; ";
-    text += buffer;
-  }
-  return text.empty() ? std::string(fallback) : text;
-}
+std::string take_openssl_error(const char* fallback) { return openssl_text::take_error_queue(fallback); }
 
 }  // namespace ondrel::platform

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "openssl_text/error_queue.hpp"
 #include "pgwire/auth.hpp"
 #include "pgwire/tls.hpp"
 
@@ -14,15 +15,6 @@ struct BioFree { void operator()(BIO* b) const { BIO_free(b); } };
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 BioPtr memory_bio(const std::string& data) { return BioPtr(BIO_new_mem_buf(data.data(), static_cast<int>(data.size()))); }
-
-std::string openssl_reason() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return "unknown reason";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
 
 Result<void> add_roots(SSL_CTX* ctx, const std::vector<std::string>& roots) {
   X509_STORE* store = X509_STORE_new();
@@ -103,7 +95,7 @@ Result<void> add_pkcs12_identity(SSL_CTX* ctx, const ClientIdentity& id) {
 
 Result<std::shared_ptr<const TlsConnector>> TlsConnector::build(const TlsSettings& settings) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  if (ctx == nullptr) return fail(ErrorKind::tls, "cannot create a TLS context: " + openssl_reason());
+  if (ctx == nullptr) return fail(ErrorKind::tls, "cannot create a TLS context: " + openssl_text::take_error_queue("unknown reason"));
   std::shared_ptr<TlsConnector> connector(new TlsConnector());
   connector->context_ = ctx;
   connector->verify_ = settings.verify;

@@ -15,21 +15,12 @@
 #include <array>
 #include <vector>
 
+#include "openssl_text/error_queue.hpp"
+
 namespace pgwire::detail {
 namespace {
 
 constexpr std::size_t bio_size = 64 * 1024;
-
-std::string openssl_reason() {
-  std::string text;
-  while (const unsigned long code = ERR_get_error()) {
-    char buf[256];
-    ERR_error_string_n(code, buf, sizeof buf);
-    if (!text.empty()) text += "; ";
-    text += buf;
-  }
-  return text.empty() ? "unknown reason" : text;
-}
 
 // The tls-server-end-point binding: the certificate's hash with its signature's digest, where
 // MD5 and SHA-1 are replaced by SHA-256. Certificates without such a digest cannot be bound.
@@ -177,12 +168,12 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> start_tls(std::unique_ptr<B
                                                                const TlsConnector& connector,
                                                                std::string server_name) {
   SSL* ssl = SSL_new(static_cast<SSL_CTX*>(connector.native_context()));
-  if (ssl == nullptr) co_return fail(ErrorKind::tls, "cannot start TLS: " + openssl_reason());
+  if (ssl == nullptr) co_return fail(ErrorKind::tls, "cannot start TLS: " + openssl_text::take_error_queue("unknown reason"));
   BIO* internal = nullptr;
   BIO* network = nullptr;
   if (BIO_new_bio_pair(&internal, bio_size, &network, bio_size) != 1) {
     SSL_free(ssl);
-    co_return fail(ErrorKind::tls, "cannot start TLS: " + openssl_reason());
+    co_return fail(ErrorKind::tls, "cannot start TLS: " + openssl_text::take_error_queue("unknown reason"));
   }
   SSL_set_bio(ssl, internal, internal);
   SSL_set_connect_state(ssl);
@@ -207,7 +198,7 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> start_tls(std::unique_ptr<B
     const long verify = SSL_get_verify_result(ssl);
     std::string reason = verify != X509_V_OK ? std::string("certificate verification failed: ") +
                                                    X509_verify_cert_error_string(verify)
-                                             : (ec == asio::error::access_denied ? openssl_reason() : ec.message());
+                                             : (ec == asio::error::access_denied ? openssl_text::take_error_queue("unknown reason") : ec.message());
     ERR_clear_error();
     co_return fail(ErrorKind::tls, "TLS handshake failed: " + reason);
   }

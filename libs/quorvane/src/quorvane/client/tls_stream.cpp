@@ -9,23 +9,13 @@
 
 #include <algorithm>
 
+#include "openssl_text/error_queue.hpp"
 #include "quorvane/tds/packet.hpp"
 
 namespace quorvane {
 namespace {
 
 constexpr std::size_t kMaxFlightPayload = 4088;
-
-std::string openssl_text() {
-  std::string text;
-  while (const unsigned long e = ERR_get_error()) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (!text.empty()) text += "; ";
-    text += buf;
-  }
-  return text;
-}
 
 TdsResult<std::vector<X509*>> read_certificates(std::span<const std::uint8_t> bytes) {
   std::vector<X509*> out;
@@ -70,7 +60,7 @@ TdsStatus use_identity(SSL_CTX* ctx, const TlsClientIdentity& id) {
   int ok = SSL_CTX_use_certificate(ctx, (*certs)[0]);
   for (std::size_t i = 1; ok == 1 && i < certs->size(); ++i) ok = SSL_CTX_add1_chain_cert(ctx, (*certs)[i]) == 1;
   for (X509* c : *certs) X509_free(c);
-  if (ok != 1) return fail(TdsError::tls("client certificate rejected: " + openssl_text()));
+  if (ok != 1) return fail(TdsError::tls("client certificate rejected: " + openssl_text::take_error_queue("")));
   BIO* bio = BIO_new_mem_buf(id.key_pem.view().data(), static_cast<int>(id.key_pem.view().size()));
   EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
   BIO_free(bio);
@@ -81,7 +71,7 @@ TdsStatus use_identity(SSL_CTX* ctx, const TlsClientIdentity& id) {
   ok = SSL_CTX_use_PrivateKey(ctx, key);
   EVP_PKEY_free(key);
   if (ok != 1 || SSL_CTX_check_private_key(ctx) != 1) {
-    return fail(TdsError::tls("client certificate key does not match: " + openssl_text()));
+    return fail(TdsError::tls("client certificate key does not match: " + openssl_text::take_error_queue("")));
   }
   return {};
 }
@@ -92,7 +82,7 @@ TdsResult<std::unique_ptr<TlsByteStream>> TlsByteStream::create(std::unique_ptr<
                                                                  const TlsOptions& o) {
   ERR_clear_error();
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  if (ctx == nullptr) return fail(TdsError::tls(openssl_text()));
+  if (ctx == nullptr) return fail(TdsError::tls(openssl_text::take_error_queue("")));
   auto fail_with = [&](TdsError e) -> TdsResult<std::unique_ptr<TlsByteStream>> {
     SSL_CTX_free(ctx);
     return fail(std::move(e));
@@ -117,7 +107,7 @@ TdsResult<std::unique_ptr<TlsByteStream>> TlsByteStream::create(std::unique_ptr<
     ERR_clear_error();
   }
   SSL* ssl = SSL_new(ctx);
-  if (ssl == nullptr) return fail_with(TdsError::tls(openssl_text()));
+  if (ssl == nullptr) return fail_with(TdsError::tls(openssl_text::take_error_queue("")));
   SSL_set_bio(ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
   SSL_set_connect_state(ssl);
   if (o.alpn_tds8) {
@@ -149,7 +139,7 @@ std::unique_ptr<TdsByteStream> TlsByteStream::release_inner() { return std::move
 
 TdsError TlsByteStream::failure(int ret, const char* what) {
   const int err = SSL_get_error(ssl_, ret);
-  std::string text = openssl_text();
+  std::string text = openssl_text::take_error_queue("");
   const long verify = SSL_get_verify_result(ssl_);
   if (verify != X509_V_OK) text = std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify);
   if (text.empty()) text = std::string(what) + " failed (OpenSSL error " + std::to_string(err) + ")";
