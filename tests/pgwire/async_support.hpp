@@ -1,5 +1,5 @@
 #pragma once
-// Runs a test body as a coroutine on its own io_context. Inside it, CO_ASSERT stops the body.
+// The pgwire tests' support: run_async and CO_ASSERT from the shared test support, and small helpers.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,6 @@
 #include "pgwire/connection.hpp"
 #include "support/run_async.hpp"
 #include "support/test_servers.hpp"
-
-#define CO_ASSERT(condition)                          \
-  do {                                                \
-    const bool co_assert_ok_ = static_cast<bool>(condition); \
-    EXPECT_TRUE(co_assert_ok_) << #condition;         \
-    if (!co_assert_ok_) co_return;                    \
-  } while (false)
 
 namespace pgwire::test {
 

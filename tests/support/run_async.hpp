@@ -1,6 +1,6 @@
 #pragma once
 // Runs a test body as a coroutine on its own io_context and waits for it; a fault in the body is
-// raised again in the test.
+// raised again in the test. Inside it, CO_ASSERT stops the body.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,14 @@
 
 #include <exception>
 #include <functional>
+
+// ASSERT for a coroutine test body: stops the body with co_return.
+#define CO_ASSERT(condition)                                 \
+  do {                                                       \
+    const bool co_assert_ok_ = static_cast<bool>(condition); \
+    EXPECT_TRUE(co_assert_ok_) << #condition;                \
+    if (!co_assert_ok_) co_return;                           \
+  } while (false)
 
 namespace ondrel::testing {
 

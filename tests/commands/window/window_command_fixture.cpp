@@ -28,6 +28,15 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
 }
 
+std::shared_ptr<WindowReveal> manage_startup_states(HeadlessShell& shell, bool background) {
+  shell.states().manage(std::make_shared<StartupWaits>(StartupWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}));
+  shell.states().manage(std::make_shared<DeferredStartupFlag>());
+  auto reveal = std::make_shared<WindowReveal>();
+  shell.states().manage(reveal);
+  shell.states().manage(std::make_shared<LaunchState>(LaunchState{background}));
+  return reveal;
+}
+
 WindowCommands::WindowCommands() {
   shell_.states().manage(std::make_shared<StartupWaits>(StartupWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}));
   shell_.states().manage(std::make_shared<DeferredStartupFlag>());

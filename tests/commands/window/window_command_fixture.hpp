@@ -28,6 +28,11 @@ HeadlessWindow fake_window(bool visible, std::string title = {}, std::optional<s
 // The rejection text of an argument that failed to decode.
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view detail);
 
+// Registers what start-up registers for the reveal, on a fresh process state: start-up waits of
+// nothing, a deferred start-up flag of the shell's own, the reveal flags and the launch state.
+// Answers the reveal flags.
+std::shared_ptr<WindowReveal> manage_startup_states(HeadlessShell& shell, bool background);
+
 class WindowCommands : public ::testing::Test {
  protected:
   WindowCommands();

@@ -51,13 +51,9 @@ TEST_F(WindowCommands, FallbackLeavesTheWindowAloneWhenItHasNothingToDo) {
     SCOPED_TRACE(c.name);
     runtime::Runtime runtime{runtime::RuntimeOptions{.worker_threads = 1}};
     HeadlessShell shell{runtime};
-    shell.states().manage(std::make_shared<DeferredStartupFlag>());
-    shell.states().manage(std::make_shared<StartupWaits>(StartupWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}));
-    auto reveal = std::make_shared<WindowReveal>();
+    auto reveal = manage_startup_states(shell, c.background);
     reveal->revealed = c.revealed;
     reveal->reveal_requested = c.reveal_requested;
-    shell.states().manage(reveal);
-    shell.states().manage(std::make_shared<LaunchState>(LaunchState{c.background}));
     shell.add_window("main", fake_window(c.visible));
     const CommandContext context{&shell, &shell.states(), &runtime};
 

@@ -21,13 +21,6 @@
 #include "support/run_async.hpp"
 #include "support/test_servers.hpp"
 
-#define CO_ASSERT(condition)                                 \
-  do {                                                       \
-    const bool co_assert_ok_ = static_cast<bool>(condition); \
-    EXPECT_TRUE(co_assert_ok_) << #condition;                \
-    if (!co_assert_ok_) co_return;                           \
-  } while (false)
-
 namespace ondrel::sql_parameters {
 namespace {
 
