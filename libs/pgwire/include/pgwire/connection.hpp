@@ -217,6 +217,10 @@ class Connection {
   Result<void> check_usable() const;
   asio::awaitable<Result<Frame>> read_frame();
   asio::awaitable<Result<BackendMessage>> read_message();
+  // Reads the next message into `message` and feeds it to `machine`: its event, a transport error
+  // as it is, or the machine's refusal, which breaks the connection.
+  template <class Machine>
+  asio::awaitable<Result<Event>> next_event(Machine& machine, BackendMessage& message);
   asio::awaitable<Result<void>> flush();
   Error mark_broken(Error error);
   Result<void> encode_request(const Request& request);

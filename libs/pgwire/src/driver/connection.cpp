@@ -255,14 +255,23 @@ Result<void> Connection::encode_request(const Request& request) {
   return ok;
 }
 
+template <class Machine>
+asio::awaitable<Result<Event>> Connection::next_event(Machine& machine, BackendMessage& message) {
+  auto read = co_await read_message();
+  if (!read) co_return failure<Event>(std::move(read).error());
+  message = std::move(*read);
+  auto event = machine.on_message(message);
+  if (!event) co_return failure<Event>(mark_broken(std::move(event).error()));
+  co_return *event;
+}
+
 asio::awaitable<Result<QueryResult>> Connection::collect(RequestKind kind) {
   ResultCollector collector(kind);
+  BackendMessage message;
   while (!collector.done()) {
-    auto message = co_await read_message();
-    if (!message) co_return failure<QueryResult>(std::move(message).error());
-    auto event = collector.on_message(*message);
-    if (!event) co_return failure<QueryResult>(mark_broken(std::move(event).error()));
-    if (*event == Event::ready) status_ = std::get<ReadyForQuery>(*message).status;
+    auto event = co_await next_event(collector, message);
+    if (!event) co_return failure<QueryResult>(std::move(event).error());
+    if (*event == Event::ready) status_ = std::get<ReadyForQuery>(message).status;
     if (*event == Event::copy_in) {
       // A collected request has no data to give; the server ignores Sync during COPY, so the
       // extended form needs one more after CopyFail to end the request.
@@ -332,28 +341,24 @@ asio::awaitable<Result<RowStream>> Connection::stream(Request request, Limits li
   if (auto ok = co_await flush(); !ok) co_return failure<RowStream>(std::move(ok).error());
   RowStream stream(this, request.kind);
   // Read up to the first row description, so the caller knows the columns before any batch.
+  BackendMessage message;
   for (;;) {
-    auto message = co_await read_message();
-    if (!message) {
-      stream.connection_ = nullptr;
-      co_return failure<RowStream>(std::move(message).error());
-    }
-    auto event = stream.exchange_.on_message(*message);
+    auto event = co_await next_event(stream.exchange_, message);
     if (!event) {
       stream.connection_ = nullptr;
-      co_return failure<RowStream>(mark_broken(std::move(event).error()));
+      co_return failure<RowStream>(std::move(event).error());
     }
     switch (*event) {
       case Event::columns:
-        stream.columns_ = std::get<RowDescription>(*message).columns;
+        stream.columns_ = std::get<RowDescription>(message).columns;
         busy_guard.hand_over();
         co_return stream;
-      case Event::complete: stream.tag_ = std::string(std::get<CommandComplete>(*message).tag); break;
+      case Event::complete: stream.tag_ = std::string(std::get<CommandComplete>(message).tag); break;
       case Event::error:
-        if (!stream.error_) stream.error_ = std::get<ErrorResponse>(*message).message;
+        if (!stream.error_) stream.error_ = std::get<ErrorResponse>(message).message;
         break;
       case Event::ready:
-        status_ = std::get<ReadyForQuery>(*message).status;
+        status_ = std::get<ReadyForQuery>(message).status;
         stream.finished_ = true;
         busy_ = false;
         if (stream.error_) co_return failure<RowStream>(server_error(std::move(*stream.error_)));
@@ -392,26 +397,22 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
   batch.set_column_count(columns_.size());
   Connection& c = *connection_;
   PGWIRE_SCOPE(c, limits);
+  BackendMessage message;
   while (batch.size() < max_rows) {
-    auto message = co_await c.read_message();
-    if (!message) {
-      finished_ = true;
-      co_return failure<bool>(std::move(message).error());
-    }
-    auto event = exchange_.on_message(*message);
+    auto event = co_await c.next_event(exchange_, message);
     if (!event) {
       finished_ = true;
-      co_return failure<bool>(c.mark_broken(std::move(event).error()));
+      co_return failure<bool>(std::move(event).error());
     }
     switch (*event) {
       case Event::row:
-        if (auto ok = batch.append(std::get<DataRow>(*message)); !ok) {
+        if (auto ok = batch.append(std::get<DataRow>(message)); !ok) {
           finished_ = true;
           co_return failure<bool>(c.mark_broken(std::move(ok).error()));
         }
         break;
       case Event::columns: {
-        auto columns = std::get<RowDescription>(*message).columns;
+        auto columns = std::get<RowDescription>(message).columns;
         if (batch.empty()) {
           columns_ = std::move(columns);
           batch.set_column_count(columns_.size());
@@ -421,12 +422,12 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
         }
         break;
       }
-      case Event::complete: tag_ = std::string(std::get<CommandComplete>(*message).tag); break;
+      case Event::complete: tag_ = std::string(std::get<CommandComplete>(message).tag); break;
       case Event::error:
-        if (!error_) error_ = std::get<ErrorResponse>(*message).message;
+        if (!error_) error_ = std::get<ErrorResponse>(message).message;
         break;
       case Event::ready:
-        c.status_ = std::get<ReadyForQuery>(*message).status;
+        c.status_ = std::get<ReadyForQuery>(message).status;
         finished_ = true;
         c.busy_ = false;
         if (error_) co_return failure<bool>(server_error(std::move(*error_)));
@@ -455,25 +456,21 @@ asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, Limits lim
   if (auto ok = co_await flush(); !ok) co_return failure<Copy>(std::move(ok).error());
   Copy copy(this);
   std::optional<ServerMessage> error;
+  BackendMessage message;
   for (;;) {
-    auto message = co_await read_message();
-    if (!message) {
-      copy.connection_ = nullptr;
-      co_return failure<Copy>(std::move(message).error());
-    }
-    auto event = copy.exchange_.on_message(*message);
+    auto event = co_await next_event(copy.exchange_, message);
     if (!event || other_statement(*event)) {
       copy.connection_ = nullptr;
-      co_return failure<Copy>(mark_broken(event ? Error{ErrorKind::usage, "not a " + std::string(what), std::nullopt, {}}
-                                                : std::move(event).error()));
+      co_return failure<Copy>(event ? mark_broken(Error{ErrorKind::usage, "not a " + std::string(what), std::nullopt, {}})
+                                    : std::move(event).error());
     }
     if (*event == start) {
       busy_guard.hand_over();
       co_return copy;
     }
-    if (*event == Event::error && !error) error = std::get<ErrorResponse>(*message).message;
+    if (*event == Event::error && !error) error = std::get<ErrorResponse>(message).message;
     if (*event == Event::ready) {
-      status_ = std::get<ReadyForQuery>(*message).status;
+      status_ = std::get<ReadyForQuery>(message).status;
       copy.finished_ = true;
       busy_ = false;
       if (error) co_return failure<Copy>(server_error(std::move(*error)));
@@ -502,25 +499,21 @@ asio::awaitable<Result<bool>> CopyOut::next(std::string& out, Limits limits) {
   Connection& c = *connection_;
   PGWIRE_SCOPE(c, limits);
   std::optional<ServerMessage> error;
+  BackendMessage message;
   for (;;) {
-    auto message = co_await c.read_message();
-    if (!message) {
-      finished_ = true;
-      co_return failure<bool>(std::move(message).error());
-    }
-    auto event = exchange_.on_message(*message);
+    auto event = co_await c.next_event(exchange_, message);
     if (!event) {
       finished_ = true;
-      co_return failure<bool>(c.mark_broken(std::move(event).error()));
+      co_return failure<bool>(std::move(event).error());
     }
     switch (*event) {
-      case Event::copy_data: out.append(std::get<CopyData>(*message).data); co_return true;
-      case Event::complete: tag_ = std::string(std::get<CommandComplete>(*message).tag); break;
+      case Event::copy_data: out.append(std::get<CopyData>(message).data); co_return true;
+      case Event::complete: tag_ = std::string(std::get<CommandComplete>(message).tag); break;
       case Event::error:
-        if (!error) error = std::get<ErrorResponse>(*message).message;
+        if (!error) error = std::get<ErrorResponse>(message).message;
         break;
       case Event::ready:
-        c.status_ = std::get<ReadyForQuery>(*message).status;
+        c.status_ = std::get<ReadyForQuery>(message).status;
         finished_ = true;
         c.busy_ = false;
         if (error) co_return failure<bool>(server_error(std::move(*error)));
