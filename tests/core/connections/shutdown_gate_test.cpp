@@ -114,7 +114,9 @@ TEST(ShutdownGate, CrosswiseKeyListsNeverDeadlock) {
 }
 
 TEST(ShutdownGate, ADroppedWaiterReleasesWhatItHadTaken) {
-  Runtime rt(RuntimeOptions{.worker_threads = 2});
+  // One worker runs the tasks in the order started: the waiter has taken "j" and parked on "k"
+  // before the second task asks for "j".
+  Runtime rt(RuntimeOptions{.worker_threads = 1});
   ShutdownGate gate;
   auto holder = enter(rt, gate, {"k"}, true);
   ASSERT_TRUE(holder.has_value());
