@@ -7,6 +7,7 @@
 #include "core/profiles/unique_profile_name.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
+#include "core/store/store_transaction.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::profiles {
@@ -162,31 +163,27 @@ Expected<ImportedProfiles, AppError> insert_imported_profiles(store::ProfileStor
     if (!valid_item(item)) return Unexpected(invalid_profile_input());
   }
   return store.with_connection([&](sqlite3* db) -> Expected<ImportedProfiles, AppError> {
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    auto fail = [db](AppError error) -> Expected<ImportedProfiles, AppError> {
-      store::rollback_if_in_transaction(db);
-      return Unexpected(std::move(error));
-    };
-    // With both an id and a new name, the id is used.
-    WorkspaceChoiceRequest workspace_choice = workspace;
-    if (workspace_choice.id) workspace_choice.newName.reset();
-    EnvironmentChoiceRequest environment_choice = environment;
-    if (environment_choice.id) environment_choice.newName.reset();
+    return store::with_transaction(db, unavailable(), [&]() -> Expected<ImportedProfiles, AppError> {
+      // With both an id and a new name, the id is used.
+      WorkspaceChoiceRequest workspace_choice = workspace;
+      if (workspace_choice.id) workspace_choice.newName.reset();
+      EnvironmentChoiceRequest environment_choice = environment;
+      if (environment_choice.id) environment_choice.newName.reset();
 
-    auto workspace_id = resolve_workspace_choice(db, workspace_choice);
-    if (!workspace_id) return fail(workspace_id.error());
-    auto environment_id = resolve_environment_choice(db, *workspace_id, environment_choice);
-    if (!environment_id) return fail(environment_id.error());
+      auto workspace_id = resolve_workspace_choice(db, workspace_choice);
+      if (!workspace_id) return Unexpected(workspace_id.error());
+      auto environment_id = resolve_environment_choice(db, *workspace_id, environment_choice);
+      if (!environment_id) return Unexpected(environment_id.error());
 
-    ImportedProfiles result{*workspace_id, *environment_id, {}};
-    ImportBatch batch(db, *workspace_id);
-    for (const auto& item : items) {
-      auto id = insert_item(db, batch, *environment_id, workspace.color, item);
-      if (!id) return fail(id.error());
-      result.profile_ids.push_back(std::move(*id));
-    }
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return result;
+      ImportedProfiles result{*workspace_id, *environment_id, {}};
+      ImportBatch batch(db, *workspace_id);
+      for (const auto& item : items) {
+        auto id = insert_item(db, batch, *environment_id, workspace.color, item);
+        if (!id) return Unexpected(id.error());
+        result.profile_ids.push_back(std::move(*id));
+      }
+      return result;
+    });
   });
 }
 

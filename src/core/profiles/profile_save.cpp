@@ -6,6 +6,7 @@
 #include "core/store/catalog_snapshots.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
+#include "core/store/store_transaction.hpp"
 
 namespace ondrel::profiles {
 namespace {
@@ -117,14 +118,7 @@ Expected<SavedProfilePlacement, AppError> save_in_transaction(sqlite3* db, const
 Expected<SavedProfilePlacement, AppError> save_profile(store::ProfileStore& store, const ProfileSaveInput& input) {
   if (auto checked = check_input(input); !checked) return Unexpected(checked.error());
   return store.with_connection([&](sqlite3* db) -> Expected<SavedProfilePlacement, AppError> {
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    auto saved = save_in_transaction(db, input);
-    if (!saved) {
-      store::rollback_if_in_transaction(db);
-      return saved;
-    }
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return saved;
+    return store::with_transaction(db, unavailable(), [&] { return save_in_transaction(db, input); });
   });
 }
 
@@ -134,8 +128,7 @@ Expected<SavedProfilePlacement, AppError> update_profile_details(store::ProfileS
     return Unexpected(placed.error());
   }
   return store.with_connection([&](sqlite3* db) -> Expected<SavedProfilePlacement, AppError> {
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    auto run = [&]() -> Expected<SavedProfilePlacement, AppError> {
+    return store::with_transaction(db, unavailable(), [&]() -> Expected<SavedProfilePlacement, AppError> {
       auto current = Statement::prepare(db, "SELECT environment_id, sort_order FROM connection_profiles WHERE id = ?1");
       if (!current) return Unexpected(unavailable());
       current->bind(1, request.profile_id);
@@ -170,14 +163,7 @@ Expected<SavedProfilePlacement, AppError> update_profile_details(store::ProfileS
         return Unexpected(unavailable());
       }
       return SavedProfilePlacement{request.profile_id, *workspace_id, *environment_id};
-    };
-    auto result = run();
-    if (!result) {
-      store::rollback_if_in_transaction(db);
-      return result;
-    }
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return result;
+    });
   });
 }
 

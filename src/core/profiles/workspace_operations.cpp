@@ -8,6 +8,7 @@
 #include "core/profiles/profile_writes.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
+#include "core/store/store_transaction.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::profiles {
@@ -48,13 +49,7 @@ Expected<WorkspaceTree, AppError> change(store::ProfileStore& store, const Histo
       if (auto trimmed = trim_history(db); !trimmed) return trimmed;
       store.history_inserts_since_trim().store(0);
     }
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    if (auto result = body(db); !result) {
-      store::rollback_if_in_transaction(db);
-      return result;
-    }
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return {};
+    return store::with_transaction(db, unavailable(), [&] { return body(db); });
   });
   if (!done) return Unexpected(done.error());
   return load_connection_tree(store);

@@ -6,6 +6,7 @@
 #include "contracts/json.hpp"
 #include "contracts/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
+#include "core/store/store_transaction.hpp"
 
 namespace ondrel::profiles {
 namespace {
@@ -127,30 +128,26 @@ Expected<void, AppError> save_workspace_tab_state(store::ProfileStore& store, co
   auto lock = store.ensure_usable();
   if (!lock) return Unexpected(unavailable());
   sqlite3* db = lock->connection();
-  auto fail = [db](AppError error) -> Expected<void, AppError> {
-    store::rollback_if_in_transaction(db);
-    return Unexpected(std::move(error));
-  };
-  if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-  auto exists = Statement::prepare(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)");
-  if (!exists) return fail(unavailable());
-  exists->bind(1, workspace_id);
-  auto row = exists->step();
-  if (!row || !*row) return fail(unavailable());
-  if (exists->column_int(0) == 0) return fail(invalid());
+  return store::with_transaction(db, unavailable(), [&]() -> Expected<void, AppError> {
+    auto exists = Statement::prepare(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)");
+    if (!exists) return Unexpected(unavailable());
+    exists->bind(1, workspace_id);
+    auto row = exists->step();
+    if (!row || !*row) return Unexpected(unavailable());
+    if (exists->column_int(0) == 0) return Unexpected(invalid());
 
-  auto upsert = Statement::prepare(
-      db,
-      "INSERT INTO workspace_tab_state(workspace_id, version, payload_json) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(workspace_id) DO UPDATE SET previous_version = workspace_tab_state.version, "
-      "previous_payload_json = workspace_tab_state.payload_json, version = excluded.version, "
-      "payload_json = excluded.payload_json, updated_at = CURRENT_TIMESTAMP");
-  if (!upsert ||
-      !upsert->bind(1, workspace_id).bind(2, static_cast<std::int64_t>(version)).bind(3, payload_json).run()) {
-    return fail(unavailable());
-  }
-  if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-  return {};
+    auto upsert = Statement::prepare(
+        db,
+        "INSERT INTO workspace_tab_state(workspace_id, version, payload_json) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(workspace_id) DO UPDATE SET previous_version = workspace_tab_state.version, "
+        "previous_payload_json = workspace_tab_state.payload_json, version = excluded.version, "
+        "payload_json = excluded.payload_json, updated_at = CURRENT_TIMESTAMP");
+    if (!upsert ||
+        !upsert->bind(1, workspace_id).bind(2, static_cast<std::int64_t>(version)).bind(3, payload_json).run()) {
+      return Unexpected(unavailable());
+    }
+    return {};
+  });
 }
 
 Expected<std::optional<WorkspaceTabState>, AppError> load_workspace_tab_state(store::ProfileStore& store,

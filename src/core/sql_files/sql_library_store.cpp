@@ -5,6 +5,7 @@
 #include "contracts/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
+#include "core/store/store_transaction.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::sql_files {
@@ -34,12 +35,6 @@ std::optional<SqlDocument> document_from_row(const Statement& row) {
   }
   return SqlDocument{row.column_text(0), row.column_text(1), row.column_text(2), row.column_text(3),
                      static_cast<std::uint32_t>(revision), row.column_text(5)};
-}
-
-template <class T>
-Expected<T, AppError> rolled_back(sqlite3* db, AppError error) {
-  store::rollback_if_in_transaction(db);
-  return Unexpected(std::move(error));
 }
 
 }  // namespace
@@ -156,37 +151,36 @@ Expected<SqlDocument, AppError> load_sql_document(sqlite3* db, const std::string
 Expected<SqlDocument, AppError> load_workspace_sql_draft(store::ProfileStore& store, const std::string& workspace_id) {
   if (blank(workspace_id)) return Unexpected(sql_state_invalid());
   return store.with_connection([&](sqlite3* db) -> Expected<SqlDocument, AppError> {
-    using Result = SqlDocument;
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    auto exists = workspace_exists(db, workspace_id);
-    if (!exists) return rolled_back<Result>(db, unavailable());
-    if (!*exists) return rolled_back<Result>(db, sql_state_invalid());
+    return store::with_transaction(db, unavailable(), [&]() -> Expected<SqlDocument, AppError> {
+      auto exists = workspace_exists(db, workspace_id);
+      if (!exists) return Unexpected(unavailable());
+      if (!*exists) return Unexpected(sql_state_invalid());
 
-    auto query = Statement::prepare(db,
-                                    "SELECT id, workspace_id, title, content, revision, updated_at FROM sql_documents "
-                                    "WHERE workspace_id = ?1 AND title = ?2");
-    if (!query) return rolled_back<Result>(db, unavailable());
-    query->bind(1, workspace_id).bind(2, std::string_view(kScratchDocumentTitle));
-    auto row = query->step();
-    if (!row) return rolled_back<Result>(db, unavailable());
-    std::optional<SqlDocument> document;
-    if (*row) {
-      document = document_from_row(*query);
-      if (!document) return rolled_back<Result>(db, unavailable());
-    } else {
-      auto id = platform::random_uuid_v4();
-      if (!id) return rolled_back<Result>(db, unavailable());
-      auto insert = Statement::prepare(
-          db, "INSERT INTO sql_documents(id, workspace_id, title, content, revision) VALUES (?1, ?2, ?3, '', 1)");
-      if (!insert || !insert->bind(1, *id).bind(2, workspace_id).bind(3, std::string_view(kScratchDocumentTitle)).run()) {
-        return rolled_back<Result>(db, unavailable());
+      auto query = Statement::prepare(db,
+                                      "SELECT id, workspace_id, title, content, revision, updated_at FROM sql_documents "
+                                      "WHERE workspace_id = ?1 AND title = ?2");
+      if (!query) return Unexpected(unavailable());
+      query->bind(1, workspace_id).bind(2, std::string_view(kScratchDocumentTitle));
+      auto row = query->step();
+      if (!row) return Unexpected(unavailable());
+      std::optional<SqlDocument> document;
+      if (*row) {
+        document = document_from_row(*query);
+        if (!document) return Unexpected(unavailable());
+      } else {
+        auto id = platform::random_uuid_v4();
+        if (!id) return Unexpected(unavailable());
+        auto insert = Statement::prepare(
+            db, "INSERT INTO sql_documents(id, workspace_id, title, content, revision) VALUES (?1, ?2, ?3, '', 1)");
+        if (!insert || !insert->bind(1, *id).bind(2, workspace_id).bind(3, std::string_view(kScratchDocumentTitle)).run()) {
+          return Unexpected(unavailable());
+        }
+        auto loaded = load_sql_document(db, *id);
+        if (!loaded) return Unexpected(loaded.error());
+        document = std::move(*loaded);
       }
-      auto loaded = load_sql_document(db, *id);
-      if (!loaded) return rolled_back<Result>(db, loaded.error());
-      document = std::move(*loaded);
-    }
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return std::move(*document);
+      return std::move(*document);
+    });
   });
 }
 
@@ -195,44 +189,43 @@ Expected<SqlDocument, AppError> save_sql_document(store::ProfileStore& store, co
     return Unexpected(sql_state_invalid());
   }
   return store.with_connection([&](sqlite3* db) -> Expected<SqlDocument, AppError> {
-    using Result = SqlDocument;
-    if (!store::execute_batch(db, "BEGIN DEFERRED")) return Unexpected(unavailable());
-    auto current = Statement::prepare(db, "SELECT revision FROM sql_documents WHERE id = ?1");
-    if (!current) return rolled_back<Result>(db, unavailable());
-    current->bind(1, request.document_id);
-    auto row = current->step();
-    if (!row) return rolled_back<Result>(db, unavailable());
-    if (!*row) return rolled_back<Result>(db, sql_state_invalid());
-    // Another save came first: the page must reload before it can save again.
-    if (current->column_int(0) != static_cast<std::int64_t>(request.revision)) {
-      return rolled_back<Result>(db, sql_state_invalid());
-    }
-    const std::int64_t next = static_cast<std::int64_t>(request.revision) + 1;
-    if (next > std::numeric_limits<std::uint32_t>::max()) return rolled_back<Result>(db, sql_state_invalid());
-
-    auto update = Statement::prepare(
-        db, "UPDATE sql_documents SET content = ?1, revision = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3");
-    if (!update || !update->bind(1, request.content).bind(2, next).bind(3, request.document_id).run()) {
-      return rolled_back<Result>(db, unavailable());
-    }
-    if (request.snapshot_reason && !blank(*request.snapshot_reason)) {
-      auto id = platform::random_uuid_v4();
-      if (!id) return rolled_back<Result>(db, unavailable());
-      auto snapshot = Statement::prepare(
-          db, "INSERT INTO sql_document_snapshots(id, document_id, revision, content, reason) VALUES (?1, ?2, ?3, ?4, ?5)");
-      if (!snapshot || !snapshot->bind(1, *id)
-                            .bind(2, request.document_id)
-                            .bind(3, next)
-                            .bind(4, request.content)
-                            .bind(5, utf8::trim_white_space(*request.snapshot_reason))
-                            .run()) {
-        return rolled_back<Result>(db, unavailable());
+    return store::with_transaction(db, unavailable(), [&]() -> Expected<SqlDocument, AppError> {
+      auto current = Statement::prepare(db, "SELECT revision FROM sql_documents WHERE id = ?1");
+      if (!current) return Unexpected(unavailable());
+      current->bind(1, request.document_id);
+      auto row = current->step();
+      if (!row) return Unexpected(unavailable());
+      if (!*row) return Unexpected(sql_state_invalid());
+      // Another save came first: the page must reload before it can save again.
+      if (current->column_int(0) != static_cast<std::int64_t>(request.revision)) {
+        return Unexpected(sql_state_invalid());
       }
-    }
-    auto saved = load_sql_document(db, request.document_id);
-    if (!saved) return rolled_back<Result>(db, saved.error());
-    if (!store::commit_store_transaction(db)) return Unexpected(unavailable());
-    return std::move(*saved);
+      const std::int64_t next = static_cast<std::int64_t>(request.revision) + 1;
+      if (next > std::numeric_limits<std::uint32_t>::max()) return Unexpected(sql_state_invalid());
+
+      auto update = Statement::prepare(
+          db, "UPDATE sql_documents SET content = ?1, revision = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3");
+      if (!update || !update->bind(1, request.content).bind(2, next).bind(3, request.document_id).run()) {
+        return Unexpected(unavailable());
+      }
+      if (request.snapshot_reason && !blank(*request.snapshot_reason)) {
+        auto id = platform::random_uuid_v4();
+        if (!id) return Unexpected(unavailable());
+        auto snapshot = Statement::prepare(
+            db, "INSERT INTO sql_document_snapshots(id, document_id, revision, content, reason) VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (!snapshot || !snapshot->bind(1, *id)
+                              .bind(2, request.document_id)
+                              .bind(3, next)
+                              .bind(4, request.content)
+                              .bind(5, utf8::trim_white_space(*request.snapshot_reason))
+                              .run()) {
+          return Unexpected(unavailable());
+        }
+      }
+      auto saved = load_sql_document(db, request.document_id);
+      if (!saved) return Unexpected(saved.error());
+      return std::move(*saved);
+    });
   });
 }
 

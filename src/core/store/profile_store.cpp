@@ -1,6 +1,7 @@
 #include "core/store/profile_store.hpp"
 
 #include "core/store/schema_migrations.hpp"
+#include "core/store/store_transaction.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::store {
@@ -41,21 +42,19 @@ Expected<void, AppError> ProfileStore::ensure_default_workspace() {
     const auto workspace_id = platform::random_uuid_v4();
     const auto environment_id = platform::random_uuid_v4();
     if (!workspace_id || !environment_id) return Unexpected(profile_store_unavailable());
-    if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
-    auto fail = [db]() -> Expected<void, AppError> {
-      rollback_if_in_transaction(db);
-      return Unexpected(profile_store_unavailable());
-    };
-    auto workspace = Statement::prepare(
-        db, "INSERT INTO workspaces (id, name, color, sort_order) VALUES (?1, 'Local', 'emerald', 0)");
-    if (!workspace || !workspace->bind(1, *workspace_id).run()) return fail();
-    auto environment = Statement::prepare(
-        db,
-        "INSERT INTO environments (id, workspace_id, name, classification, color, sort_order) "
-        "VALUES (?1, ?2, 'Development', 'development', 'emerald', 0)");
-    if (!environment || !environment->bind(1, *environment_id).bind(2, *workspace_id).run()) return fail();
-    if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
-    return {};
+    return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
+      auto workspace = Statement::prepare(
+          db, "INSERT INTO workspaces (id, name, color, sort_order) VALUES (?1, 'Local', 'emerald', 0)");
+      if (!workspace || !workspace->bind(1, *workspace_id).run()) return Unexpected(profile_store_unavailable());
+      auto environment = Statement::prepare(
+          db,
+          "INSERT INTO environments (id, workspace_id, name, classification, color, sort_order) "
+          "VALUES (?1, ?2, 'Development', 'development', 'emerald', 0)");
+      if (!environment || !environment->bind(1, *environment_id).bind(2, *workspace_id).run()) {
+        return Unexpected(profile_store_unavailable());
+      }
+      return {};
+    });
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/store/feature_schema_steps.hpp"
 #include "core/store/schema_sql.hpp"
 #include "core/store/sqlite_connection.hpp"
+#include "core/store/store_transaction.hpp"
 
 namespace ondrel::store {
 namespace {
@@ -21,19 +22,6 @@ Expected<T, AppError> or_unavailable(Expected<T, SqliteFailure> result) {
   }
 }
 
-// Runs body inside "BEGIN DEFERRED" ... commit, rolling back when body or the commit fails.
-template <class Body>
-Expected<void, AppError> transactional(sqlite3* db, Body body) {
-  if (!execute_batch(db, "BEGIN DEFERRED")) return Unexpected(profile_store_unavailable());
-  Expected<void, AppError> result = body();
-  if (!result) {
-    rollback_if_in_transaction(db);
-    return result;
-  }
-  if (!commit_store_transaction(db)) return Unexpected(profile_store_unavailable());
-  return {};
-}
-
 std::size_t count_occurrences(std::string_view text, std::string_view needle) {
   std::size_t count = 0;
   for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) {
@@ -45,7 +33,7 @@ std::size_t count_occurrences(std::string_view text, std::string_view needle) {
 Expected<void, AppError> rebuild_profiles_table(sqlite3* db, const std::string& definition,
                                                 const std::string& column_list,
                                                 const std::vector<std::string>& indexes) {
-  return transactional(db, [&]() -> Expected<void, AppError> {
+  return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
     if (!execute_batch(db, definition)) return Unexpected(profile_store_unavailable());
     const std::string copy = "INSERT INTO connection_profiles_v27 (" + column_list + ") SELECT " + column_list +
                              " FROM connection_profiles;\n"
@@ -67,7 +55,7 @@ Expected<void, AppError> rebuild_profiles_table(sqlite3* db, const std::string& 
 }  // namespace
 
 Expected<void, AppError> run_in_transaction(sqlite3* db, std::string_view batch) {
-  return transactional(db, [&]() -> Expected<void, AppError> { return or_unavailable(execute_batch(db, batch)); });
+  return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> { return or_unavailable(execute_batch(db, batch)); });
 }
 
 Expected<void, AppError> apply_connection_settings(sqlite3* db) {
@@ -149,7 +137,7 @@ Expected<void, AppError> migrate_catalog_snapshots(sqlite3* db) {
 }
 
 Expected<void, AppError> migrate_agent_access(sqlite3* db) {
-  return transactional(db, [&]() -> Expected<void, AppError> {
+  return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
     auto present = table_has_column(db, "connection_profiles", "agent_access");
     if (!present) return Unexpected(std::move(present).error());
     if (!*present && !execute_batch(db, schema_sql::kAgentAccessColumns)) {
@@ -160,7 +148,7 @@ Expected<void, AppError> migrate_agent_access(sqlite3* db) {
 }
 
 Expected<void, AppError> migrate_agent_tool_set(sqlite3* db) {
-  return transactional(db, [&]() -> Expected<void, AppError> {
+  return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
     auto tool_set = table_has_column(db, "agent_clients", "tool_set");
     if (!tool_set) return Unexpected(std::move(tool_set).error());
     if (!*tool_set && !execute_batch(db, schema_sql::kAgentToolSetColumn)) return Unexpected(profile_store_unavailable());
