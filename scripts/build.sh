@@ -19,4 +19,5 @@ case "$tree" in
 esac
 # Configuring again is cheap and keeps the tree's options in step with this script.
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-ninja -C "$dir" "$@" | grep -v '^\[' || [ "${PIPESTATUS[0]}" = 0 ]
+# -l: several trees may build on one machine at once; keep the load near the core count.
+ninja -C "$dir" -l "$(( $(nproc) + 2 ))" "$@" | grep -v '^\[' || [ "${PIPESTATUS[0]}" = 0 ]

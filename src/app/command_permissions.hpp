@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "platform/single_instance.hpp"
 
 namespace ondrel::app {

@@ -15,7 +15,7 @@
 #include "app/desktop_app_handle.hpp"
 #include "commands/command_call.hpp"
 #include "commands/state_registry.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/settings.hpp"
 #include "platform/shell.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::app {
 

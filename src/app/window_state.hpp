@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "platform/screen_geometry.hpp"
 
 namespace ondrel::app {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "commands/command_call.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json_reader.hpp"
 
 namespace ondrel::commands {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command_call.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::commands {

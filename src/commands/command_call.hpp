@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/state_registry.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::runtime {

@@ -16,7 +16,7 @@
 #include <asio/awaitable.hpp>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/runtime/watch.hpp"
 
 namespace ondrel::commands {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel {
 

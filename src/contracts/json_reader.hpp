@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::json {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 #include "contracts/settings_data_sections.hpp"
 #include "contracts/settings_editor_sections.hpp"

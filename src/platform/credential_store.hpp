@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "platform/secret_bytes.hpp"
 
 namespace ondrel::platform {

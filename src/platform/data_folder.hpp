@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::platform {
 

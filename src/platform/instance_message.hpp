@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::platform {
 

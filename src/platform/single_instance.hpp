@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "platform/instance_message.hpp"
 
 namespace ondrel::platform {

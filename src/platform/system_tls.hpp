@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::platform {
 

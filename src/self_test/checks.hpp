@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "platform/system_tls.hpp"
 #include "self_test/sqlite_probe.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 struct sqlite3;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::app_services {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::app_services {
 

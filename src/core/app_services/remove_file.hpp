@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::app_services {
 

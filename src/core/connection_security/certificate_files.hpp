@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::connection_security {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/connection_security/certificate_files.hpp"
 #include "core/profiles/saved_profile.hpp"
 #include "platform/secret_bytes.hpp"

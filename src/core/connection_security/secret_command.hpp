@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/connection_security/secret_manager.hpp"
 
 namespace ondrel::connection_security {

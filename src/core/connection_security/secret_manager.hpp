@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/profiles/saved_profile.hpp"
 
 namespace ondrel::connection_security {

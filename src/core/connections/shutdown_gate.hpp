@@ -18,7 +18,7 @@
 #include <asio/awaitable.hpp>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/runtime/rw_lock.hpp"
 
 namespace ondrel::connections {

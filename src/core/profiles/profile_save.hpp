@@ -7,7 +7,7 @@
 #include <string>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/profiles/profile_validation.hpp"
 #include "core/profiles/saved_profile.hpp"
 #include "core/store/profile_store.hpp"

@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/profiles/profile_validation.hpp"
 #include "core/profiles/saved_profile.hpp"
 

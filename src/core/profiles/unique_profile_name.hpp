@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::profiles {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/profile_records.hpp"
 #include "core/profiles/saved_profile.hpp"
 #include "core/store/profile_store.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/profile_store.hpp"
 
 namespace ondrel::profiles {

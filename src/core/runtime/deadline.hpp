@@ -13,7 +13,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::runtime {
 

@@ -9,7 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/runtime/wait_node.hpp"
 
 namespace ondrel::runtime {

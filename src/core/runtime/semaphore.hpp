@@ -9,7 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::runtime {
 

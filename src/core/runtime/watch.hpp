@@ -12,7 +12,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/runtime/oneshot.hpp"
 #include "core/runtime/wait_node.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 #include "core/sql_files/sql_root_paths.hpp"
 #include "core/store/profile_store.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::sql_files {

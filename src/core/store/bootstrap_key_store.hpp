@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/store_error.hpp"
 #include "platform/secret_bytes.hpp"
 

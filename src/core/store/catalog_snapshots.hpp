@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 #include "core/store/profile_store.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/store_error.hpp"
 
 namespace ondrel::store {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/json.hpp"
 #include "core/store/profile_store.hpp"
 

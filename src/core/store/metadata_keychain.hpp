@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/store_error.hpp"
 #include "platform/credential_store.hpp"
 

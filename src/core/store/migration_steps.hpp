@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/store_error.hpp"
 
 namespace ondrel::store {

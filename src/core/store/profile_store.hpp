@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/migration_steps.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/blocking_once_cell.hpp"
 #include "core/store/profile_store.hpp"
 #include "core/store/store_error.hpp"

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/migration_steps.hpp"
 #include "core/store/store_error.hpp"
 

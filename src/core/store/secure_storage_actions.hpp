@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/profile_store_state.hpp"
 #include "core/store/secure_storage_manager.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/migration_steps.hpp"
 #include "core/store/profile_store.hpp"
 #include "core/store/store_error.hpp"

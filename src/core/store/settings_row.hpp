@@ -1,7 +1,7 @@
 #pragma once
 // The application settings, kept as one JSON text in the single row of application_settings.
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/settings.hpp"
 #include "core/store/profile_store.hpp"
 

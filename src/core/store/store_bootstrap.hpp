@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "contracts/settings.hpp"
 #include "core/store/metadata_keychain.hpp"
 #include "core/store/migration_steps.hpp"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/bootstrap_key_store.hpp"
 #include "core/store/metadata_keychain.hpp"
 #include "core/store/store_error.hpp"

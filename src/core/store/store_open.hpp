@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/migration_steps.hpp"
 #include "core/store/profile_store.hpp"
 #include "core/store/sqlite_connection.hpp"

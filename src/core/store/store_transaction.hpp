@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "contracts/error.hpp"
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 #include "core/store/sqlite_connection.hpp"
 
 namespace ondrel::store {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel::platform::xdg {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace pgwire {
 

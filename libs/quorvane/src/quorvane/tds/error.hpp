@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "contracts/expected.hpp"
+#include "base/expected.hpp"
 
 namespace ondrel {
 namespace {
