@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/modes/modes.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "self_test/self_test.hpp"
 
 namespace ondrel::app {

@@ -7,7 +7,7 @@
 #include "commands/command_answer.hpp"
 #include "commands/command_parameters.hpp"
 #include "contracts/error.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/store/store_open_thread.hpp"
 #include "platform/data_folder.hpp"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "contracts/engine_capabilities.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/profiles/profile_loading.hpp"
 
 namespace ondrel::commands {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel {
 namespace {

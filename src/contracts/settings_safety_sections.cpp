@@ -4,7 +4,7 @@
 
 #include "contracts/settings_read_rules.hpp"
 #include "contracts/settings_text.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel {
 

@@ -1,6 +1,6 @@
 #include "contracts/settings_text.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::app_services {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::app_services {
 namespace {

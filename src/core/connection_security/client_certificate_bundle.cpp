@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::connection_security {
 namespace {

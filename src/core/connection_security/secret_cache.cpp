@@ -1,6 +1,6 @@
 #include "core/connection_security/secret_cache.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/connection_security/secret_output.hpp"
 #include "platform/secret_bytes.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::connection_security {
 namespace {

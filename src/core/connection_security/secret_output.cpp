@@ -3,7 +3,7 @@
 #include <span>
 
 #include "contracts/json.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/secret_bytes.hpp"
 
 namespace ondrel::connection_security {

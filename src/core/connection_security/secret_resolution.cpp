@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/connection_security/io_error_reason.hpp"
 #include "core/connection_security/secret_cache.hpp"
 #include "core/connection_security/secret_command.hpp"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/profiles/profile_writes.hpp"
 #include "core/profiles/unique_profile_name.hpp"
 #include "core/store/sqlite_connection.hpp"

@@ -1,6 +1,6 @@
 #include "core/profiles/profile_save.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/profiles/profile_loading.hpp"
 #include "core/profiles/profile_writes.hpp"
 #include "core/store/catalog_snapshots.hpp"

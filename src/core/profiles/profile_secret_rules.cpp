@@ -1,6 +1,6 @@
 #include "core/profiles/profile_secret_rules.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::profiles {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "contracts/engine_capabilities.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::profiles {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/profiles/profile_writes.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/profiles/profile_secret_rules.hpp"
 #include "core/profiles/stored_profile_documents.hpp"
 #include "core/store/sqlite_connection.hpp"

@@ -1,7 +1,7 @@
 #include "core/profiles/stored_profile_documents.hpp"
 
 #include "contracts/json.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::profiles {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/profiles/unique_profile_name.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
 
 namespace ondrel::profiles {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/profiles/profile_loading.hpp"
 #include "core/profiles/profile_validation.hpp"
 #include "core/profiles/profile_writes.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "contracts/json.hpp"
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_transaction.hpp"
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::utilities {
 namespace {

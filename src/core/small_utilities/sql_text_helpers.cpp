@@ -1,6 +1,6 @@
 #include "core/small_utilities/sql_text_helpers.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::utilities {
 

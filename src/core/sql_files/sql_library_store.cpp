@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
 #include "core/store/store_transaction.hpp"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::sql_files {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/data_folder.hpp"
 
 namespace ondrel::sql_files {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/sql_secrets/compiled_pattern.hpp"
 
 namespace ondrel::sql_secrets {

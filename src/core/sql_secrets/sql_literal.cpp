@@ -1,6 +1,6 @@
 #include "core/sql_secrets/sql_literal.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::sql_secrets {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/sql_secrets/format_secret_arguments.hpp"
 #include "core/sql_secrets/secret_patterns.hpp"
 #include "core/sql_secrets/sql_literal.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/login_account.hpp"
 
 namespace ondrel::sqlserver {

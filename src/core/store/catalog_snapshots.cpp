@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::store {
 namespace {

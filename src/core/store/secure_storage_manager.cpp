@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/store/store_open.hpp"
 
 namespace ondrel::store {

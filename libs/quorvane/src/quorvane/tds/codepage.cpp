@@ -1,6 +1,6 @@
 #include "quorvane/tds/codepage.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "quorvane/tds/multibyte_codepage.hpp"
 #include "quorvane/tds/utf16.hpp"
 

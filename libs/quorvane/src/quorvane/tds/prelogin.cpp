@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quorvane {
 namespace {

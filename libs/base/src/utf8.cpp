@@ -1,4 +1,4 @@
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 

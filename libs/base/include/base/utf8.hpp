@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 checks shared by every layer.
+// UTF-8 checks shared by every layer and the wire clients.
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::utf8 {
 namespace {
