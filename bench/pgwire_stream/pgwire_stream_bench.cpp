@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
       io,
       [&]() -> asio::awaitable<void> {
         auto conn = co_await pgwire::Connection::connect(io.get_executor(), options,
-                                                         pgwire::Limits::within(std::chrono::seconds(10)));
+                                                         ondrel::Limits::within(std::chrono::seconds(10)));
         if (!conn) {
           failure = conn.error().text;
           co_return;
         }
         const auto start = std::chrono::steady_clock::now();
         auto stream = co_await (*conn)->stream(pgwire::Request::extended(sql, {}, pgwire::Format::binary),
-                                               pgwire::Limits::within(std::chrono::minutes(5)));
+                                               ondrel::Limits::within(std::chrono::minutes(5)));
         if (!stream) {
           failure = stream.error().text;
           co_return;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         pgwire::RowBatch batch;
         const auto& columns = stream->columns();
         for (;;) {
-          auto more = co_await stream->next(batch, 4096, pgwire::Limits::within(std::chrono::minutes(5)));
+          auto more = co_await stream->next(batch, 4096, ondrel::Limits::within(std::chrono::minutes(5)));
           if (!more) {
             failure = more.error().text;
             co_return;

@@ -27,6 +27,6 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-inline Limits seconds(int n) { return Limits::within(std::chrono::seconds(n)); }
+inline ondrel::Limits seconds(int n) { return ondrel::Limits::within(std::chrono::seconds(n)); }
 
 }  // namespace pgwire::test

@@ -98,7 +98,7 @@ Outcome run_script(Script script, ConnectOptions options = {}) {
         co_return;
       }
       out.connected = true;
-      const Limits limits = Limits::within(std::chrono::milliseconds(500));
+      const ondrel::Limits limits = ondrel::Limits::within(std::chrono::milliseconds(500));
       out.first = co_await (*conn)->simple_query("select n from t", limits);
       out.broken = (*conn)->broken();
       out.buffer_capacity = (*conn)->read_buffer_capacity();

@@ -282,7 +282,7 @@ TEST(PgwireServer, DeadlineBreaksTheConnectionAndItRefusesFurtherUse) {
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto c = co_await open(pg, ex);
     CO_ASSERT(c);
-    auto slow = co_await c->simple_query("select pg_sleep(5)", Limits::within(std::chrono::milliseconds(200)));
+    auto slow = co_await c->simple_query("select pg_sleep(5)", ondrel::Limits::within(std::chrono::milliseconds(200)));
     CO_ASSERT(!slow);
     EXPECT_EQ(slow.error().kind, ErrorKind::timeout);
     EXPECT_TRUE(c->broken());
@@ -292,11 +292,11 @@ TEST(PgwireServer, DeadlineBreaksTheConnectionAndItRefusesFurtherUse) {
 
     auto d = co_await open(pg, ex);
     CO_ASSERT(d);
-    auto token = CancelToken::make();
+    ondrel::CancelToken token;
     asio::steady_timer timer(ex, std::chrono::milliseconds(100));
     timer.async_wait([token](std::error_code) { token.cancel(); });
     // Braced temporaries inside a co_await expression are destroyed twice by g++ 12.
-    const Limits limits{Clock::now() + std::chrono::seconds(20), token};
+    const ondrel::Limits limits = ondrel::Limits::within(std::chrono::seconds(20), token);
     auto stopped = co_await d->simple_query("select pg_sleep(5)", limits);
     CO_ASSERT(!stopped);
     EXPECT_EQ(stopped.error().kind, ErrorKind::cancelled);

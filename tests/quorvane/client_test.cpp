@@ -5,6 +5,8 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "fake_server.hpp"
@@ -19,6 +21,9 @@ using test::cat;
 using test::FakeTdsServer;
 using test::hex;
 using test::RawBytes;
+
+// Named: a temporary inside a co_await expression is mishandled by g++ 12.
+const ondrel::Limits kUnlimited;
 
 const RawBytes kMeta = hex("81 02 00  00 00 00 00 01 00 26 04 01 61 00  00 00 00 00 01 00 E7 28 00 09 04 D0 00 34 01 62 00");
 RawBytes row(std::uint8_t n) { return hex("D1 04 " + std::to_string(n / 16) + std::to_string(n % 16) + " 00 00 00 04 00 68 00 69 00"); }
@@ -76,10 +81,10 @@ TEST(TdsClientFake, BatchQueryReturnsResultSets) {
   FakeTdsServer server;
   server.expect_message().respond(cat(cat(cat(kMeta, row(1)), row(2)), done(0x10, 0xC1, 2)));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("select 1");
+    auto stream = co_await client.batch_query("select 1", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
-    auto sets = co_await stream->into_result_sets();
+    auto sets = co_await stream->into_result_sets(kUnlimited);
     EXPECT_TRUE(sets);
     if (!sets) co_return;
     EXPECT_EQ(sets->size(), 1u);
@@ -102,10 +107,10 @@ TEST(TdsClientFake, TokensSplitAcrossTinyPacketsDecodeTheSame) {
   FakeTdsServer server;
   server.expect_message().respond(cat(cat(kMeta, row(7)), done(0x10, 0xC1, 1)), 3);
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("x");
+    auto stream = co_await client.batch_query("x", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
-    auto rows = co_await stream->into_first_result();
+    auto rows = co_await stream->into_first_result(kUnlimited);
     EXPECT_TRUE(rows);
     if (rows) {
       EXPECT_EQ(rows->size(), 1u);
@@ -126,10 +131,10 @@ TEST(TdsClientFake, LargePlpValueAcrossManyPackets) {
   FakeTdsServer server;
   server.expect_message().respond(payload);
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("select big");
+    auto stream = co_await client.batch_query("select big", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
-    auto rows = co_await stream->into_first_result();
+    auto rows = co_await stream->into_first_result(kUnlimited);
     EXPECT_TRUE(rows && rows->size() == 1);
     if (!rows || rows->empty()) co_return;
     const auto* text = (*rows)[0].data[0].get<std::string>();
@@ -148,14 +153,14 @@ TEST(TdsClientFake, StreamStartsAtFirstResultSetAndCountsRows) {
                                           done(0x10, 0xC1, 1)),
                                       done(0x10, 0xC5, 4)));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("insert; select; update");
+    auto stream = co_await client.batch_query("insert; select; update", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
     EXPECT_EQ(stream->rows_affected(), std::optional<std::uint64_t>(3));
-    auto first = co_await stream->next_row();
+    auto first = co_await stream->next_row(kUnlimited);
     EXPECT_TRUE(first && *first && (*first)->kind == TdsResultItem::Kind::Metadata);
     while (true) {
-      auto item = co_await stream->next_row();
+      auto item = co_await stream->next_row(kUnlimited);
       EXPECT_TRUE(item);
       if (!item || !*item) break;
     }
@@ -170,13 +175,13 @@ TEST(TdsClientFake, ServerErrorBeforeResultsFailsTheRequest) {
   server.expect_message().respond(cat(error_token(), done(0x02, 0, 0)));
   server.expect_message().respond(done(0, 0, 0));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("selec");
+    auto stream = co_await client.batch_query("selec", kUnlimited);
     EXPECT_FALSE(stream);
     if (!stream) {
       EXPECT_EQ(stream.error().kind, TdsErrorKind::Server);
       EXPECT_EQ(stream.error().server.message, "boom");
     }
-    auto again = co_await client.batch_query("select 1");
+    auto again = co_await client.batch_query("select 1", kUnlimited);
     EXPECT_TRUE(again);
   });
 }
@@ -188,17 +193,17 @@ TEST(TdsClientFake, NextRequestDrainsAnAbandonedResponse) {
   server.expect_message().respond(cat(cat(kMeta, row(9)), done(0x10, 0xC1, 1)));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
     {
-      auto stream = co_await client.batch_query("a");
+      auto stream = co_await client.batch_query("a", kUnlimited);
       EXPECT_TRUE(stream);
       if (!stream) co_return;
-      auto meta = co_await stream->next_row();
+      auto meta = co_await stream->next_row(kUnlimited);
       EXPECT_TRUE(meta && *meta);
     }
-    auto second = co_await client.batch_query("b");
+    auto second = co_await client.batch_query("b", kUnlimited);
     EXPECT_TRUE(second);
     if (!second) co_return;
     EXPECT_EQ(client.connection().drained_packets(), 4u);
-    auto rows = co_await second->into_first_result();
+    auto rows = co_await second->into_first_result(kUnlimited);
     EXPECT_TRUE(rows && rows->size() == 1 && (*rows)[0].data[0] == TdsColumnData::i32(9));
   });
   const auto got = server.received();
@@ -218,12 +223,12 @@ TEST(TdsClientFake, CommandTimeoutPoisonsTheConnection) {
   TdsContext ctx;
   ctx.command_timeout = std::chrono::milliseconds(200);
   with_client(server, ctx, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("slow");
+    auto stream = co_await client.batch_query("slow", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
-    auto meta = co_await stream->next_row();
+    auto meta = co_await stream->next_row(kUnlimited);
     EXPECT_TRUE(meta && *meta);
-    auto stalled = co_await stream->next_row();
+    auto stalled = co_await stream->next_row(kUnlimited);
     EXPECT_FALSE(stalled);
     if (!stalled) {
       EXPECT_EQ(stalled.error().io_kind, IoKind::TimedOut);
@@ -233,14 +238,95 @@ TEST(TdsClientFake, CommandTimeoutPoisonsTheConnection) {
                 "bound); the connection is now out of sync and must be dropped. Adjust the bound with "
                 "`Config::command_timeout`, or pass `None` to wait indefinitely.");
     }
-    auto refused = co_await client.batch_query("next");
+    auto refused = co_await client.batch_query("next", kUnlimited);
     EXPECT_FALSE(refused);
     if (!refused) {
       EXPECT_EQ(refused.error().message, kOutOfSyncText);
     }
-    auto cancel = co_await client.cancel_running_request();
+    auto cancel = co_await client.cancel_running_request(kUnlimited);
     EXPECT_FALSE(cancel);
   });
+  EXPECT_EQ(server.extra_bytes(), 0u);
+}
+
+// The caller's limits bound every read: a deadline or a cancel that cuts a response short leaves
+// the connection out of sync, and it refuses every later request.
+TEST(TdsClientFake, CallerLimitsStopAStalledResponseAndPoisonTheConnection) {
+  struct Case {
+    const char* name;
+    bool cancel;  // the caller cancels while the server is silent, else its deadline passes
+    IoKind kind;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"deadline", false, IoKind::TimedOut,
+       "An error occurred during the attempt of performing I/O: the operation did not finish before its deadline "
+       "while the command result was being read; the connection is now out of sync and must be dropped."},
+      {"cancel", true, IoKind::Interrupted,
+       "An error occurred during the attempt of performing I/O: the operation was cancelled while the command "
+       "result was being read; the connection is now out of sync and must be dropped."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTdsServer server;
+    server.expect_message()
+        .send_raw(test::tds_packet(kMeta, 0x00))
+        .pause(std::chrono::milliseconds(800))
+        .send_raw(test::tds_packet(cat(row(1), done(0x10, 0xC1, 1)), 0x01));
+    with_client(server, {}, [&c](TdsClient& client) -> asio::awaitable<void> {
+      ondrel::CancelToken token;
+      const auto limits = ondrel::Limits::within(std::chrono::milliseconds(c.cancel ? 30000 : 200), token);
+      auto stream = co_await client.batch_query("slow", limits);
+      EXPECT_TRUE(stream);
+      if (!stream) co_return;
+      auto meta = co_await stream->next_row(limits);
+      EXPECT_TRUE(meta && *meta);
+      asio::steady_timer cancel_later(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
+      if (c.cancel) cancel_later.async_wait([token](std::error_code) { token.cancel(); });
+      auto stalled = co_await stream->next_row(limits);
+      EXPECT_FALSE(stalled);
+      if (!stalled) {
+        EXPECT_EQ(stalled.error().io_kind, c.kind);
+        EXPECT_EQ(stalled.error().display(), c.display);
+      }
+      EXPECT_TRUE(client.connection().interrupted());
+      auto refused = co_await client.batch_query("next", kUnlimited);
+      EXPECT_FALSE(refused);
+      if (!refused) {
+        EXPECT_EQ(refused.error().message, kInterruptedText);
+      }
+    });
+    EXPECT_EQ(server.extra_bytes(), 0u);
+  }
+}
+
+// A request whose token is already cancelled sends nothing and leaves the connection usable.
+TEST(TdsClientFake, CancelledTokenStopsARequestBeforeItIsSent) {
+  FakeTdsServer server;
+  server.expect_message().respond(cat(cat(kMeta, row(7)), done(0x10, 0xC1, 1)));
+  with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
+    ondrel::CancelToken token;
+    token.cancel();
+    const ondrel::Limits cancelled = ondrel::Limits::until(ondrel::Deadline::never(), token);
+    auto refused = co_await client.batch_query("select 1", cancelled);
+    EXPECT_FALSE(refused);
+    if (!refused) {
+      EXPECT_EQ(refused.error().io_kind, IoKind::Interrupted);
+    }
+    const std::vector<TdsColumnData> no_params;
+    auto refused_rpc = co_await client.execute_sql("select 1", no_params, cancelled);
+    EXPECT_FALSE(refused_rpc);
+    auto refused_attention = co_await client.cancel_running_request(cancelled);
+    EXPECT_FALSE(refused_attention);
+    EXPECT_FALSE(client.connection().inconsistent());
+    EXPECT_FALSE(client.connection().interrupted());
+    auto stream = co_await client.batch_query("select 1", kUnlimited);
+    EXPECT_TRUE(stream);
+    if (!stream) co_return;
+    auto rows = co_await stream->into_first_result(kUnlimited);
+    EXPECT_TRUE(rows && rows->size() == 1u);
+  });
+  EXPECT_EQ(server.received().size(), 1u);
   EXPECT_EQ(server.extra_bytes(), 0u);
 }
 
@@ -259,14 +345,14 @@ TEST(TdsClientFake, CommandTimeoutIsPerToken) {
   TdsContext ctx;
   ctx.command_timeout = std::chrono::milliseconds(400);
   with_client(server, ctx, [](TdsClient& client) -> asio::awaitable<void> {
-    auto stream = co_await client.batch_query("trickle");
+    auto stream = co_await client.batch_query("trickle", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;
     for (int i = 0; i < 5; ++i) {
-      auto item = co_await stream->next_row();
+      auto item = co_await stream->next_row(kUnlimited);
       EXPECT_TRUE(item && *item) << i;
     }
-    auto slow_row = co_await stream->next_row();
+    auto slow_row = co_await stream->next_row(kUnlimited);
     EXPECT_FALSE(slow_row);
     if (!slow_row) {
       EXPECT_NE(slow_row.error().message.find("within 400ms"), std::string::npos);
@@ -282,18 +368,18 @@ TEST(TdsClientFake, FailedWriteLeavesTheConnectionInconsistent) {
     TdsStatus last;
     // Writes into a closed peer fail once its reset arrives.
     for (int i = 0; i < 50 && last; ++i) {
-      auto stream = co_await client.batch_query(std::string(1 << 20, 'x'));
+      auto stream = co_await client.batch_query(std::string(1 << 20, 'x'), kUnlimited);
       if (!stream) last = fail(stream.error());
     }
     EXPECT_FALSE(last);
     EXPECT_TRUE(client.connection().inconsistent());
-    auto refused = co_await client.batch_query("select 1");
+    auto refused = co_await client.batch_query("select 1", kUnlimited);
     EXPECT_FALSE(refused);
     if (!refused) {
       EXPECT_EQ(refused.error().message, kInconsistentText);
     }
     client.connection().out_of_sync()->store(true);
-    auto both = co_await client.cancel_running_request();
+    auto both = co_await client.cancel_running_request(kUnlimited);
     EXPECT_FALSE(both);
     if (!both) {
       EXPECT_EQ(both.error().display(), std::string("Protocol error: ") + kInconsistentText);
@@ -309,12 +395,12 @@ TEST(TdsClientFake, CancelReadsUpToTheAttentionAcknowledgement) {
   server.expect_message().respond(done(0, 0, 0));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
     {
-      auto stream = co_await client.batch_query("long");
+      auto stream = co_await client.batch_query("long", kUnlimited);
       EXPECT_TRUE(stream);
     }
-    auto cancelled = co_await client.cancel_running_request();
+    auto cancelled = co_await client.cancel_running_request(kUnlimited);
     EXPECT_TRUE(cancelled) << (cancelled ? "" : cancelled.error().display());
-    auto next = co_await client.batch_query("after");
+    auto next = co_await client.batch_query("after", kUnlimited);
     EXPECT_TRUE(next);
   });
   const auto got = server.received();
@@ -330,7 +416,7 @@ TEST(TdsClientFake, ZeroizingSendCutsPacketsAndWipesTheMessage) {
   ctx.packet_size = 512;
   with_client(server, ctx, [](TdsClient& client) -> asio::awaitable<void> {
     Bytes login(1000, 0xA5);
-    auto sent = co_await client.connection().send_zeroizing(TdsPacketHeader::login(0), login);
+    auto sent = co_await client.connection().send_zeroizing(TdsPacketHeader::login(0), login, kUnlimited);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(login.empty());
     EXPECT_FALSE(client.connection().inconsistent());
@@ -349,7 +435,7 @@ TEST(TdsClientFake, CancelGivesUpAfterFourResponses) {
   server.expect_message();
   for (int i = 0; i < 5; ++i) server.respond(done(0x01, 0, 0));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-    auto cancelled = co_await client.cancel_running_request();
+    auto cancelled = co_await client.cancel_running_request(kUnlimited);
     EXPECT_FALSE(cancelled);
     if (!cancelled) {
       EXPECT_EQ(cancelled.error().message, "Never got a DONE token acknowledging the Attention signal.");
@@ -362,11 +448,11 @@ TEST(TdsClientFake, ServerClosingInsideAResponse) {
     FakeTdsServer server;
     server.expect_message().send_raw(test::tds_packet(kMeta, 0x00)).close_connection();
     with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-      auto stream = co_await client.batch_query("x");
+      auto stream = co_await client.batch_query("x", kUnlimited);
       EXPECT_TRUE(stream);
       if (!stream) co_return;
-      co_await stream->next_row();
-      auto cut = co_await stream->next_row();
+      co_await stream->next_row(kUnlimited);
+      auto cut = co_await stream->next_row(kUnlimited);
       EXPECT_FALSE(cut);
       if (!cut) {
         EXPECT_EQ(cut.error().message, "No more packets in the wire");
@@ -379,7 +465,7 @@ TEST(TdsClientFake, ServerClosingInsideAResponse) {
     half.resize(12);
     server.expect_message().send_raw(half).close_connection();
     with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
-      auto stream = co_await client.batch_query("x");
+      auto stream = co_await client.batch_query("x", kUnlimited);
       EXPECT_FALSE(stream);
       if (!stream) {
         EXPECT_EQ(stream.error().io_kind, IoKind::BrokenPipe);
@@ -395,19 +481,19 @@ TEST(TdsClientFake, ExecuteSqlDeclaresParameters) {
   server.expect_message().respond(done(0, 0, 0));
   with_client(server, {}, [](TdsClient& client) -> asio::awaitable<void> {
     const TdsColumnData params[] = {TdsColumnData::i32(7), TdsColumnData::string("x")};
-    auto stream = co_await client.execute_sql("update t set a=@P1 where b=@P2", params);
+    auto stream = co_await client.execute_sql("update t set a=@P1 where b=@P2", params, kUnlimited);
     EXPECT_TRUE(stream);
     if (stream) {
       EXPECT_EQ(stream->rows_affected(), std::optional<std::uint64_t>(1));
     }
     // A value that cannot be encoded sends nothing and uses up its packet id.
     const TdsColumnData bad[] = {TdsColumnData::time(Time{0, 9})};
-    auto refused = co_await client.execute_sql("select @P1", bad);
+    auto refused = co_await client.execute_sql("select @P1", bad, kUnlimited);
     EXPECT_FALSE(refused);
     if (!refused) {
       EXPECT_EQ(refused.error().message, "timen: invalid scale 9");
     }
-    auto after = co_await client.batch_query("select 1");
+    auto after = co_await client.batch_query("select 1", kUnlimited);
     EXPECT_TRUE(after);
   });
   const auto got = server.received();

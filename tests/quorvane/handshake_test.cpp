@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdlib>
 
 #include <asio/co_spawn.hpp>
@@ -87,7 +89,7 @@ struct Outcome {
   TdsResult<std::unique_ptr<TdsConnection>> result = fail(TdsError::protocol("not run"));
 };
 
-Outcome connect(FakeTdsServer& server, TdsConfig config) {
+Outcome connect(FakeTdsServer& server, TdsConfig config, ondrel::Limits limits = {}) {
   server.start();
   Outcome out;
   asio::io_context& io = *out.io;
@@ -98,7 +100,7 @@ Outcome connect(FakeTdsServer& server, TdsConfig config) {
         asio::error_code ec;
         co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), server.port()},
                                       asio::redirect_error(asio::use_awaitable, ec));
-        out.result = co_await connect_tds(std::move(config), std::make_unique<TcpByteStream>(std::move(socket)));
+        out.result = co_await connect_tds(std::move(config), std::make_unique<TcpByteStream>(std::move(socket)), limits);
       },
       asio::detached);
   io.run();
@@ -260,6 +262,42 @@ TEST(TdsHandshake, StalledStepTimesOutAndClosesTheSocket) {
   EXPECT_EQ(out.result.error().io_kind, IoKind::TimedOut);
   server.join();
   EXPECT_TRUE(server.client_closed());
+}
+
+// The caller's limits bound the whole connect on top of each step's timeout.
+TEST(TdsHandshake, CallerLimitsStopAStalledStep) {
+  struct Case {
+    const char* name;
+    bool cancel;  // the caller cancels while the server is silent, else its deadline passes
+    IoKind kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"deadline", false, IoKind::TimedOut, "the server did not answer a connection handshake step in time"},
+      {"cancel", true, IoKind::Interrupted, "connecting was cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTdsServer server;
+    server.expect_message().pause(std::chrono::milliseconds(1500));
+    ondrel::CancelToken token;
+    const auto limits = ondrel::Limits::within(std::chrono::milliseconds(c.cancel ? 30000 : 100), token);
+    std::thread canceller;
+    if (c.cancel) {
+      // From another thread, as a user's cancel arrives; the outcome is the same whenever it lands.
+      canceller = std::thread([token] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        token.cancel();
+      });
+    }
+    auto out = connect(server, sql_login_config(Level::NotSupported), limits);
+    if (canceller.joinable()) canceller.join();
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error().io_kind, c.kind);
+    EXPECT_EQ(out.result.error().message, c.message);
+    server.join();
+    EXPECT_TRUE(server.client_closed());
+  }
 }
 
 TEST(TdsHandshake, TlsInsidePreloginPackets) {
@@ -485,10 +523,11 @@ TEST(TdsHandshake, TlsFramingEdgeCases) {
         *out.io,
         [&]() -> asio::awaitable<void> {
           TdsSqlBatch batch{"select 1", 0};
+          const ondrel::Limits limits;
           auto s = co_await conn.send(TdsPacketHeader::sql_batch(conn.context().next_packet_id()),
-                                      [&](Bytes& b) { return batch.encode(b); });
+                                      [&](Bytes& b) { return batch.encode(b); }, limits);
           sent = static_cast<bool>(s);
-          if (sent) sent = static_cast<bool>(co_await conn.read_packet(std::nullopt));
+          if (sent) sent = static_cast<bool>(co_await conn.read_packet(limits.deadline, limits.cancel));
         },
         asio::detached);
     out.io->restart();

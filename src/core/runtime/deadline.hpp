@@ -1,9 +1,7 @@
 #pragma once
-// Deadlines for asynchronous work. A deadline is an instant on the monotonic clock or "never"
-// (when adding the limit to now would overflow). Database deadlines are scaled by the settings'
-// timeout multiplier.
+// Deadlines for asynchronous work on the runtime: racing an awaitable against a Deadline, and
+// database deadlines scaled by the settings' timeout multiplier.
 
-#include <chrono>
 #include <type_traits>
 #include <variant>
 
@@ -14,36 +12,15 @@
 #include <asio/use_awaitable.hpp>
 
 #include "base/expected.hpp"
+#include "base/limits.hpp"
 
 namespace ondrel::runtime {
-
-class Deadline {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  static Deadline never() noexcept { return Deadline(); }
-  static Deadline at(Clock::time_point instant) noexcept { return Deadline(instant); }
-  // Now plus `limit`; never when that would overflow. A negative limit is already expired.
-  static Deadline after(Clock::duration limit) noexcept;
-
-  bool is_never() const noexcept { return never_; }
-  Clock::time_point instant() const noexcept { return instant_; }
-  bool expired() const noexcept { return !never_ && Clock::now() >= instant_; }
-  // Zero once expired; Clock::duration::max() for never.
-  Clock::duration remaining() const noexcept;
-
- private:
-  Deadline() noexcept = default;
-  explicit Deadline(Clock::time_point instant) noexcept : never_(false), instant_(instant) {}
-  bool never_ = true;
-  Clock::time_point instant_{};
-};
 
 // The settings' timeout multiplier as it applies: 0 means 1, and the value is kept to 1..4.
 int effective_timeout_multiplier(int multiplier) noexcept;
 
 // The deadline of a database call: `base` times the effective multiplier, from now.
-Deadline command_deadline(Deadline::Clock::duration base, int multiplier) noexcept;
+Deadline command_deadline(Clock::duration base, int multiplier) noexcept;
 
 struct TimedOut {};
 

@@ -17,7 +17,7 @@ std::vector<pgwire::ParamValue> text_params(std::vector<std::string> texts) {
 
 asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const PreparedRun& run,
                                                                            pgwire::Connection& connection,
-                                                                           pgwire::Limits limits) {
+                                                                           ondrel::Limits limits) {
   if (!references_fit(run.sql, run.parameters)) {
     co_return pgwire::fail(pgwire::ErrorKind::usage, "the SQL parameters do not match the SQL text");
   }
@@ -45,7 +45,7 @@ asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const
 
 asio::awaitable<pgwire::Result<void>> clear_parameter_settings(pgwire::Connection& connection,
                                                                const std::vector<std::string>& settings,
-                                                               pgwire::Limits limits) {
+                                                               ondrel::Limits limits) {
   if (settings.empty() || connection.transaction_status() == 'E') co_return pgwire::Result<void>{};
   auto cleared = co_await connection.execute(
       pgwire::Request::extended(clear_settings_sql(settings.size()), text_params(settings)), limits);

@@ -24,13 +24,13 @@ struct BoundRun {
 // setting as it was.
 asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const PreparedRun& run,
                                                                            pgwire::Connection& connection,
-                                                                           pgwire::Limits limits);
+                                                                           ondrel::Limits limits);
 
 // Called after the rewritten statement has run: empties the settings the binding made, so that
 // values stay readable only for the statement they were given for. In a failed transaction block
 // nothing is sent: the settings were made inside that block and go with its rollback.
 asio::awaitable<pgwire::Result<void>> clear_parameter_settings(pgwire::Connection& connection,
                                                                const std::vector<std::string>& settings,
-                                                               pgwire::Limits limits);
+                                                               ondrel::Limits limits);
 
 }  // namespace ondrel::sql_parameters

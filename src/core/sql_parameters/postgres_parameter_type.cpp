@@ -23,7 +23,7 @@ std::string postgres_parameter_type_name(const PostgresTypeName& type) {
 }
 
 asio::awaitable<pgwire::Result<std::vector<PostgresTypeName>>> lookup_postgres_types(
-    pgwire::Connection& connection, const std::vector<std::uint32_t>& oids, pgwire::Limits limits) {
+    pgwire::Connection& connection, const std::vector<std::uint32_t>& oids, ondrel::Limits limits) {
   std::vector<PostgresTypeName> types(oids.size(), unknown_type());
   // The array literal is built from numbers only.
   std::string wanted = "{";

@@ -24,6 +24,6 @@ std::string postgres_parameter_type_name(const PostgresTypeName& type);
 // The schema and catalog name of each type the server reported for a prepared statement, in the
 // same order. The unknown type, and a type the catalog no longer holds, come back as unknown.
 asio::awaitable<pgwire::Result<std::vector<PostgresTypeName>>> lookup_postgres_types(
-    pgwire::Connection& connection, const std::vector<std::uint32_t>& oids, pgwire::Limits limits);
+    pgwire::Connection& connection, const std::vector<std::uint32_t>& oids, ondrel::Limits limits);
 
 }  // namespace ondrel::sql_parameters

@@ -7,8 +7,8 @@
 #include <asio/error.hpp>
 #include <asio/system_error.hpp>
 
-#include "core/runtime/cancellation_token.hpp"
 #include "core/runtime/deadline.hpp"
+#include "core/runtime/until_cancelled.hpp"
 #include "core/runtime/oneshot.hpp"
 #include "core/runtime/task_helpers.hpp"
 #include "core/runtime/watch.hpp"
@@ -99,19 +99,19 @@ TEST(Watch, ReceiversSeeTheLatestValueAndClose) {
   EXPECT_FALSE(block_on(runtime, [&] { return second.changed(); }).has_value()) << "closed once the sender is gone";
 }
 
-TEST(CancellationToken, WakesWaitersAndCancelsChildrenOnly) {
+TEST(UntilCancelled, WakesWaitersAndCancelsChildrenOnly) {
   Runtime runtime(RuntimeOptions{.worker_threads = 2});
-  CancellationToken parent;
+  CancelToken parent;
   auto child = parent.child();
   auto grandchild = child.child();
   std::atomic<int> woken = 0;
   for (auto* token : {&parent, &child, &grandchild}) {
     runtime.spawn([&woken, token]() -> asio::awaitable<void> {
-      co_await token->cancelled();
+      co_await until_cancelled(*token);
       ++woken;
     });
   }
-  CancellationToken other = parent.child();
+  CancelToken other = parent.child();
   other.cancel();
   EXPECT_FALSE(parent.is_cancelled()) << "a child never cancels its parent";
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -121,7 +121,7 @@ TEST(CancellationToken, WakesWaitersAndCancelsChildrenOnly) {
   ASSERT_TRUE(eventually([&] { return woken == 3; }));
   EXPECT_TRUE(grandchild.is_cancelled());
   EXPECT_TRUE(parent.child().is_cancelled()) << "a child of a cancelled token starts cancelled";
-  block_on(runtime, [&] { return child.cancelled(); });
+  block_on(runtime, [&] { return until_cancelled(child); });
 }
 
 TEST(Deadline, CommandDeadlineScalesWithTheMultiplier) {
@@ -131,29 +131,29 @@ TEST(Deadline, CommandDeadlineScalesWithTheMultiplier) {
   };
   for (const auto& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{4, 4}, Case{9, 4}, Case{-3, 1}}) {
     EXPECT_EQ(effective_timeout_multiplier(c.multiplier), c.factor) << c.multiplier;
-    const auto before = Deadline::Clock::now();
+    const auto before = Clock::now();
     const auto deadline = command_deadline(std::chrono::seconds(15), c.multiplier);
-    const auto after = Deadline::Clock::now();
+    const auto after = Clock::now();
     EXPECT_GE(deadline.instant(), before + std::chrono::seconds(15 * c.factor));
     EXPECT_LE(deadline.instant(), after + std::chrono::seconds(15 * c.factor));
   }
-  EXPECT_TRUE(Deadline::after(Deadline::Clock::duration::max()).is_never());
+  EXPECT_TRUE(Deadline::after(Clock::duration::max()).is_never());
   EXPECT_TRUE(Deadline::after(-std::chrono::seconds(1)).expired());
-  EXPECT_EQ(Deadline::never().remaining(), Deadline::Clock::duration::max());
+  EXPECT_EQ(Deadline::never().remaining(), Clock::duration::max());
 }
 
 TEST(Deadline, WithDeadlineAnswersTimedOutAndCancelsTheLoser) {
   Runtime runtime(RuntimeOptions{.worker_threads = 2});
-  CancellationToken never_cancelled;
+  CancelToken never_cancelled;
   auto late = block_on(runtime, [&]() -> asio::awaitable<Expected<void, TimedOut>> {
-    co_return co_await with_deadline(Deadline::after(std::chrono::milliseconds(20)), never_cancelled.cancelled());
+    co_return co_await with_deadline(Deadline::after(std::chrono::milliseconds(20)), until_cancelled(never_cancelled));
   });
   EXPECT_FALSE(late.has_value());
 
-  CancellationToken cancelled;
+  CancelToken cancelled;
   cancelled.cancel();
   auto in_time = block_on(runtime, [&]() -> asio::awaitable<Expected<void, TimedOut>> {
-    co_return co_await with_deadline(Deadline::after(std::chrono::seconds(30)), cancelled.cancelled());
+    co_return co_await with_deadline(Deadline::after(std::chrono::seconds(30)), until_cancelled(cancelled));
   });
   EXPECT_TRUE(in_time.has_value());
 

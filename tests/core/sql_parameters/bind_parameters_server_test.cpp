@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/sql_parameters/bind_parameters_through_settings.hpp"
 #include "pgwire/connection.hpp"
 #include "run_builder.hpp"
@@ -28,7 +28,7 @@ using testing::param;
 using testing::run_of;
 using ondrel::testing::run_async;
 
-pgwire::Limits ten_seconds() { return pgwire::Limits::within(std::chrono::seconds(10)); }
+ondrel::Limits ten_seconds() { return ondrel::Limits::within(std::chrono::seconds(10)); }
 
 asio::awaitable<std::unique_ptr<pgwire::Connection>> open(const ondrel::testing::PostgresServer& pg,
                                                           asio::any_io_executor executor) {

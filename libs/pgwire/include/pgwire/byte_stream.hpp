@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/limits.hpp"
 #include "pgwire/error.hpp"
-#include "pgwire/limits.hpp"
 
 namespace pgwire {
 
@@ -54,9 +54,9 @@ struct Keepalive {
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_executor executor, std::string host,
                                                                  std::uint16_t port, Keepalive keepalive,
                                                                  std::chrono::milliseconds connect_timeout,
-                                                                 Limits limits);
+                                                                 ondrel::Limits limits);
 
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_unix(asio::any_io_executor executor, std::string path,
-                                                                  Limits limits);
+                                                                  ondrel::Limits limits);
 
 }  // namespace pgwire

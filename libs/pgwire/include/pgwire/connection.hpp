@@ -6,7 +6,7 @@
 // transport failure or a protocol violation marks the connection broken, and a broken connection
 // refuses every further request with ErrorKind::broken.
 // A connection, its streams and its executor are used from one thread at a time (a
-// single-threaded io_context or a strand); only a CancelToken may be triggered from elsewhere.
+// single-threaded io_context or a strand); only a CancelToken (ondrel::CancelToken) may be triggered from elsewhere.
 // Row streams and copies must not outlive their connection.
 
 #include <asio/any_io_executor.hpp>
@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/limits.hpp"
 #include "pgwire/backend.hpp"
 #include "pgwire/byte_stream.hpp"
 #include "pgwire/error.hpp"
 #include "pgwire/exchange.hpp"
-#include "pgwire/limits.hpp"
 #include "pgwire/result.hpp"
 #include "pgwire/tls.hpp"
 
@@ -64,7 +64,7 @@ struct CancelTarget {
 
 // Opens a new connection to the target, sends the CancelRequest and closes it. Success means
 // the request was delivered, not that anything was running.
-asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, Limits limits);
+asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, ondrel::Limits limits);
 
 struct Request {
   RequestKind kind = RequestKind::simple_query;
@@ -97,7 +97,7 @@ class RowStream {
   const std::vector<Column>& columns() const { return columns_; }
   // Clears `batch` and fills it with up to `max_rows` rows. False once every row was delivered;
   // the batch may still hold the last rows then. A server error ends the stream with that error.
-  asio::awaitable<Result<bool>> next(RowBatch& batch, std::size_t max_rows, Limits limits);
+  asio::awaitable<Result<bool>> next(RowBatch& batch, std::size_t max_rows, ondrel::Limits limits);
   const std::string& command_tag() const { return tag_; }
 
  private:
@@ -121,7 +121,7 @@ class CopyOut {
   ~CopyOut();
 
   // Appends the next chunk to `out`; false at the end.
-  asio::awaitable<Result<bool>> next(std::string& out, Limits limits);
+  asio::awaitable<Result<bool>> next(std::string& out, ondrel::Limits limits);
   const std::string& command_tag() const { return tag_; }
 
  private:
@@ -140,16 +140,16 @@ class CopyIn {
   CopyIn& operator=(CopyIn&&) = delete;
   ~CopyIn();
 
-  asio::awaitable<Result<void>> write(std::string_view data, Limits limits);
+  asio::awaitable<Result<void>> write(std::string_view data, ondrel::Limits limits);
   // Ends the copy and returns the number of rows the server took.
-  asio::awaitable<Result<std::uint64_t>> finish(Limits limits);
+  asio::awaitable<Result<std::uint64_t>> finish(ondrel::Limits limits);
   // Aborts the copy; the server rolls it back and answers with an error that is consumed here.
-  asio::awaitable<Result<void>> abort(std::string reason, Limits limits);
+  asio::awaitable<Result<void>> abort(std::string reason, ondrel::Limits limits);
 
  private:
   friend class Connection;
   explicit CopyIn(Connection* connection) : connection_(connection), exchange_(RequestKind::simple_query) {}
-  asio::awaitable<Result<std::uint64_t>> end(Limits limits);
+  asio::awaitable<Result<std::uint64_t>> end(ondrel::Limits limits);
   Connection* connection_;
   Exchange exchange_;
   std::string pending_;
@@ -159,24 +159,24 @@ class CopyIn {
 class Connection {
  public:
   static asio::awaitable<Result<std::unique_ptr<Connection>>> connect(asio::any_io_executor executor,
-                                                                      ConnectOptions options, Limits limits);
+                                                                      ConnectOptions options, ondrel::Limits limits);
   // Runs start-up over a stream the caller opened (an SSH channel): no address, no resolution;
   // TLS, when asked for, is negotiated on that stream with `options.host` as the server name.
   static asio::awaitable<Result<std::unique_ptr<Connection>>> connect_over(std::unique_ptr<ByteStream> stream,
-                                                                           ConnectOptions options, Limits limits);
+                                                                           ConnectOptions options, ondrel::Limits limits);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  asio::awaitable<Result<QueryResult>> simple_query(std::string_view sql, Limits limits);
-  asio::awaitable<Result<QueryResult>> execute(Request request, Limits limits);
+  asio::awaitable<Result<QueryResult>> simple_query(std::string_view sql, ondrel::Limits limits);
+  asio::awaitable<Result<QueryResult>> execute(Request request, ondrel::Limits limits);
   asio::awaitable<Result<StatementDescription>> describe(std::string sql, std::vector<std::uint32_t> types,
-                                                         Limits limits);
+                                                         ondrel::Limits limits);
   // The outer error is the connection's; each request has its own result.
-  asio::awaitable<Result<std::vector<Result<QueryResult>>>> pipeline(std::vector<Request> requests, Limits limits);
-  asio::awaitable<Result<RowStream>> stream(Request request, Limits limits);
-  asio::awaitable<Result<CopyOut>> copy_out(std::string sql, Limits limits);
-  asio::awaitable<Result<CopyIn>> copy_in(std::string sql, Limits limits);
+  asio::awaitable<Result<std::vector<Result<QueryResult>>>> pipeline(std::vector<Request> requests, ondrel::Limits limits);
+  asio::awaitable<Result<RowStream>> stream(Request request, ondrel::Limits limits);
+  asio::awaitable<Result<CopyOut>> copy_out(std::string sql, ondrel::Limits limits);
+  asio::awaitable<Result<CopyIn>> copy_in(std::string sql, ondrel::Limits limits);
   // Between requests: takes in whatever the server has sent meanwhile without waiting, hands
   // notices and notifications to their handlers, and notices a server that has closed the
   // connection. Returns false when the connection is broken (then or before). Does nothing while
@@ -228,7 +228,7 @@ class Connection {
   // Sends a COPY statement and waits until the server starts the copy (`start`). An event for which
   // `other_statement` holds means the statement is not a `what` and breaks the connection.
   template <class Copy>
-  asio::awaitable<Result<Copy>> start_copy(std::string sql, Limits limits, Event start, bool (*other_statement)(Event),
+  asio::awaitable<Result<Copy>> start_copy(std::string sql, ondrel::Limits limits, Event start, bool (*other_statement)(Event),
                                            std::string_view what);
   void end_operation(bool finished);
 

@@ -45,14 +45,14 @@ struct Connection::Watch : detail::Watchdog {
 struct ConnectionAccess {
   static asio::awaitable<Result<std::unique_ptr<Connection>>> start(std::unique_ptr<ByteStream> stream,
                                                                     const ConnectOptions& options,
-                                                                    TlsNegotiation negotiation, Limits limits);
+                                                                    TlsNegotiation negotiation, ondrel::Limits limits);
 };
 
 namespace detail {
 
 class OpScope {
  public:
-  OpScope(Connection& c, const Limits& limits)
+  OpScope(Connection& c, const ondrel::Limits& limits)
       : c_(c), previous_(c.watch_), watch_(c.stream_->executor(), limits.deadline, limits.cancel, [t = c.transport_] {
           if (t != nullptr) t->close();
         }) {
@@ -284,7 +284,7 @@ asio::awaitable<Result<QueryResult>> Connection::collect(RequestKind kind) {
 }
 
 asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(std::vector<Request> requests,
-                                                                               Limits limits) {
+                                                                               ondrel::Limits limits) {
   using Out = std::vector<Result<QueryResult>>;
   if (auto ok = check_usable(); !ok) co_return failure<Out>(std::move(ok).error());
   const std::size_t mark = out_.size();
@@ -308,7 +308,7 @@ asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(s
   co_return results;
 }
 
-asio::awaitable<Result<QueryResult>> Connection::execute(Request request, Limits limits) {
+asio::awaitable<Result<QueryResult>> Connection::execute(Request request, ondrel::Limits limits) {
   std::vector<Request> one;
   one.push_back(std::move(request));
   auto results = co_await pipeline(std::move(one), std::move(limits));
@@ -316,12 +316,12 @@ asio::awaitable<Result<QueryResult>> Connection::execute(Request request, Limits
   co_return std::move(results->front());
 }
 
-asio::awaitable<Result<QueryResult>> Connection::simple_query(std::string_view sql, Limits limits) {
+asio::awaitable<Result<QueryResult>> Connection::simple_query(std::string_view sql, ondrel::Limits limits) {
   co_return co_await execute(Request::simple(std::string(sql)), std::move(limits));
 }
 
 asio::awaitable<Result<StatementDescription>> Connection::describe(std::string sql, std::vector<std::uint32_t> types,
-                                                                   Limits limits) {
+                                                                   ondrel::Limits limits) {
   auto result = co_await execute(Request::describe(std::move(sql), std::move(types)), std::move(limits));
   if (!result) co_return failure<StatementDescription>(std::move(result).error());
   StatementDescription d;
@@ -332,7 +332,7 @@ asio::awaitable<Result<StatementDescription>> Connection::describe(std::string s
 
 // ---- row streams ----
 
-asio::awaitable<Result<RowStream>> Connection::stream(Request request, Limits limits) {
+asio::awaitable<Result<RowStream>> Connection::stream(Request request, ondrel::Limits limits) {
   if (auto ok = check_usable(); !ok) co_return failure<RowStream>(std::move(ok).error());
   if (request.kind == RequestKind::describe_statement) co_return fail(ErrorKind::usage, "a description has no rows");
   if (auto ok = encode_request(request); !ok) co_return failure<RowStream>(std::move(ok).error());
@@ -387,7 +387,7 @@ RowStream::~RowStream() {
   if (connection_ != nullptr && !finished_) connection_->end_operation(false);
 }
 
-asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_rows, Limits limits) {
+asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_rows, ondrel::Limits limits) {
   batch.clear();
   if (finished_ || connection_ == nullptr) co_return false;
   if (next_columns_) {
@@ -447,7 +447,7 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
 // ---- COPY ----
 
 template <class Copy>
-asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, Limits limits, Event start,
+asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, ondrel::Limits limits, Event start,
                                                      bool (*other_statement)(Event), std::string_view what) {
   if (auto ok = check_usable(); !ok) co_return failure<Copy>(std::move(ok).error());
   if (auto ok = encode_query(out_, sql); !ok) co_return failure<Copy>(std::move(ok).error());
@@ -479,7 +479,7 @@ asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, Limits lim
   }
 }
 
-asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, Limits limits) {
+asio::awaitable<Result<CopyOut>> Connection::copy_out(std::string sql, ondrel::Limits limits) {
   return start_copy<CopyOut>(std::move(sql), limits, Event::copy_out,
                              [](Event event) { return event == Event::copy_in; }, "COPY TO STDOUT");
 }
@@ -494,7 +494,7 @@ CopyOut::~CopyOut() {
   if (connection_ != nullptr && !finished_) connection_->end_operation(false);
 }
 
-asio::awaitable<Result<bool>> CopyOut::next(std::string& out, Limits limits) {
+asio::awaitable<Result<bool>> CopyOut::next(std::string& out, ondrel::Limits limits) {
   if (finished_ || connection_ == nullptr) co_return false;
   Connection& c = *connection_;
   PGWIRE_SCOPE(c, limits);
@@ -523,7 +523,7 @@ asio::awaitable<Result<bool>> CopyOut::next(std::string& out, Limits limits) {
   }
 }
 
-asio::awaitable<Result<CopyIn>> Connection::copy_in(std::string sql, Limits limits) {
+asio::awaitable<Result<CopyIn>> Connection::copy_in(std::string sql, ondrel::Limits limits) {
   return start_copy<CopyIn>(std::move(sql), limits, Event::copy_in,
                             [](Event event) { return event == Event::copy_out || event == Event::columns; },
                             "COPY FROM STDIN");
@@ -539,7 +539,7 @@ CopyIn::~CopyIn() {
   if (connection_ != nullptr && !finished_) connection_->end_operation(false);
 }
 
-asio::awaitable<Result<void>> CopyIn::write(std::string_view data, Limits limits) {
+asio::awaitable<Result<void>> CopyIn::write(std::string_view data, ondrel::Limits limits) {
   if (finished_ || connection_ == nullptr) co_return fail(ErrorKind::usage, "the copy has ended");
   Connection& c = *connection_;
   while (!data.empty()) {
@@ -557,7 +557,7 @@ asio::awaitable<Result<void>> CopyIn::write(std::string_view data, Limits limits
   co_return Result<void>{};
 }
 
-asio::awaitable<Result<std::uint64_t>> CopyIn::end(Limits limits) {
+asio::awaitable<Result<std::uint64_t>> CopyIn::end(ondrel::Limits limits) {
   Connection& c = *connection_;
   PGWIRE_SCOPE(c, limits);
   if (auto ok = co_await c.flush(); !ok) {
@@ -593,13 +593,13 @@ asio::awaitable<Result<std::uint64_t>> CopyIn::end(Limits limits) {
   }
 }
 
-asio::awaitable<Result<std::uint64_t>> CopyIn::finish(Limits limits) {
+asio::awaitable<Result<std::uint64_t>> CopyIn::finish(ondrel::Limits limits) {
   if (finished_ || connection_ == nullptr) co_return fail(ErrorKind::usage, "the copy has ended");
   encode_copy_done(connection_->out_);
   co_return co_await end(std::move(limits));
 }
 
-asio::awaitable<Result<void>> CopyIn::abort(std::string reason, Limits limits) {
+asio::awaitable<Result<void>> CopyIn::abort(std::string reason, ondrel::Limits limits) {
   if (finished_ || connection_ == nullptr) co_return fail(ErrorKind::usage, "the copy has ended");
   if (auto ok = encode_copy_fail(connection_->out_, reason); !ok) {
     (void)encode_copy_fail(connection_->out_, "aborted");
@@ -613,7 +613,7 @@ asio::awaitable<Result<void>> CopyIn::abort(std::string reason, Limits limits) {
 
 asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std::unique_ptr<ByteStream> stream,
                                                                              const ConnectOptions& options,
-                                                                             TlsNegotiation negotiation, Limits limits) {
+                                                                             TlsNegotiation negotiation, ondrel::Limits limits) {
   using Out = std::unique_ptr<Connection>;
   std::unique_ptr<Connection> conn(new Connection(std::move(stream), options.max_message));
   Connection& c = *conn;
@@ -677,7 +677,7 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std
 }
 
 asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect(asio::any_io_executor executor,
-                                                                         ConnectOptions options, Limits limits) {
+                                                                         ConnectOptions options, ondrel::Limits limits) {
   using Out = std::unique_ptr<Connection>;
   const bool unix_socket = !options.unix_socket.empty();
   const std::string target = options.address.empty() ? options.host : options.address;
@@ -712,7 +712,7 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect(asio::a
 }
 
 asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect_over(std::unique_ptr<ByteStream> stream,
-                                                                              ConnectOptions options, Limits limits) {
+                                                                              ConnectOptions options, ondrel::Limits limits) {
   // Over a caller's stream there is no second attempt, so "allow" means plain.
   const TlsNegotiation negotiation = options.tls == TlsNegotiation::allow ? TlsNegotiation::disable : options.tls;
   auto conn = co_await ConnectionAccess::start(std::move(stream), options, negotiation, limits);
@@ -788,7 +788,7 @@ asio::awaitable<void> Connection::close() {
   broken_ = true;
 }
 
-asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, Limits limits) {
+asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, ondrel::Limits limits) {
   if (!target.reachable) co_return fail(ErrorKind::usage, "the session has no address for a cancel request");
   // Two co_await operands of one conditional expression are miscompiled by g++ 12.
   Result<std::unique_ptr<ByteStream>> stream = fail(ErrorKind::usage, "no stream");

@@ -85,8 +85,8 @@ Error io_error(std::string text, std::error_code ec) { return Error{ErrorKind::i
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_executor executor, std::string host,
                                                                  std::uint16_t port, Keepalive keepalive,
                                                                  std::chrono::milliseconds connect_timeout,
-                                                                 Limits limits) {
-  if (limits.cancel.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
+                                                                 ondrel::Limits limits) {
+  if (limits.cancel.is_cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
   std::vector<asio::ip::tcp::endpoint> endpoints;
   std::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
@@ -106,7 +106,7 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
   for (const auto& endpoint : endpoints) {
     asio::ip::tcp::socket socket(executor);
     auto until = limits.deadline;
-    if (connect_timeout.count() > 0) until = std::min(until, Clock::now() + connect_timeout);
+    if (connect_timeout.count() > 0) until = ondrel::Deadline::earliest(until, ondrel::Deadline::after(connect_timeout));
     detail::Watchdog watch(executor, until, limits.cancel, [&socket] {
       std::error_code ignored;
       socket.close(ignored);
@@ -114,7 +114,7 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
     auto [cec] = co_await socket.async_connect(endpoint, use_tuple);
     if (watch.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
     if (watch.timed_out()) {
-      if (Clock::now() >= limits.deadline) co_return fail(ErrorKind::timeout, "connecting timed out");
+      if (limits.deadline.expired()) co_return fail(ErrorKind::timeout, "connecting timed out");
       last = asio::error::timed_out;
       continue;
     }
@@ -130,8 +130,8 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
 }
 
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_unix(asio::any_io_executor executor, std::string path,
-                                                                  Limits limits) {
-  if (limits.cancel.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
+                                                                  ondrel::Limits limits) {
+  if (limits.cancel.is_cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
   asio::local::stream_protocol::socket socket(executor);
   detail::Watchdog watch(executor, limits.deadline, limits.cancel, [&socket] {
     std::error_code ignored;

@@ -9,18 +9,18 @@
 #include <functional>
 #include <memory>
 
-#include "pgwire/limits.hpp"
+#include "base/limits.hpp"
 
 namespace pgwire::detail {
 
 class Watchdog {
  public:
-  Watchdog(asio::any_io_executor executor, Clock::time_point until, const CancelToken& token,
+  Watchdog(asio::any_io_executor executor, ondrel::Deadline until, const ondrel::CancelToken& token,
            std::function<void()> on_fire)
       : state_(std::make_shared<State>()), timer_(executor), token_(token) {
     state_->on_fire = std::move(on_fire);
-    if (until != Clock::time_point::max()) {
-      timer_.expires_at(until);
+    if (!until.is_never()) {
+      timer_.expires_at(until.instant());
       timer_.async_wait([s = state_](std::error_code ec) {
         if (!ec && s->active) {
           s->timed_out = true;
@@ -48,7 +48,7 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 
   bool timed_out() const { return state_->timed_out; }
-  bool cancelled() const { return state_->cancelled || token_.cancelled(); }
+  bool cancelled() const { return state_->cancelled || token_.is_cancelled(); }
   bool fired() const { return timed_out() || cancelled(); }
 
  private:
@@ -60,8 +60,8 @@ class Watchdog {
   };
   std::shared_ptr<State> state_;
   asio::steady_timer timer_;
-  CancelToken token_;
-  std::uint64_t subscription_ = 0;
+  ondrel::CancelToken token_;
+  ondrel::CancelToken::SubscriptionId subscription_ = 0;
 };
 
 }  // namespace pgwire::detail

@@ -156,12 +156,15 @@ TdsResult<TdsEncryptionLevel> negotiate_encryption(TdsEncryptionLevel configured
 }
 
 asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig config,
-                                                                       std::unique_ptr<TdsByteStream> raw) {
+                                                                       std::unique_ptr<TdsByteStream> raw,
+                                                                       ondrel::Limits limits) {
   // Any early return drops `stream`, and with it the socket: no half-open connection survives.
   auto deadline_owner = std::make_unique<StepDeadlineStream>(std::move(raw));
   StepDeadlineStream* steps = deadline_owner.get();
   std::unique_ptr<TdsByteStream> stream = std::move(deadline_owner);
-  const auto next_step = [&] { steps->set_deadline(std::chrono::steady_clock::now() + config.step_timeout); };
+  const auto next_step = [&] {
+    steps->set_limits(limits.narrowed(std::chrono::duration_cast<ondrel::Clock::duration>(config.step_timeout)));
+  };
 
   TdsContext ctx;
   ctx.lossy_utf16 = config.lossy_utf16;
@@ -263,7 +266,7 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   auto response = co_await read_message(*stream);
   if (!response) co_return fail(response.error());
   if (auto s = read_login_response(ctx, *response); !s) co_return fail(s.error());
-  steps->set_deadline(std::nullopt);
+  steps->clear_limits();
   ctx.command_timeout = config.command_timeout;
   co_return std::make_unique<TdsConnection>(std::move(stream), std::move(ctx));
 }

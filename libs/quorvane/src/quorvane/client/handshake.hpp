@@ -9,6 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/limits.hpp"
 #include "quorvane/client/byte_stream.hpp"
 #include "quorvane/client/tds_config.hpp"
 #include "quorvane/client/tds_connection.hpp"
@@ -20,7 +21,9 @@ namespace quorvane {
 TdsResult<TdsEncryptionLevel> negotiate_encryption(TdsEncryptionLevel configured, TdsEncryptionLevel server);
 std::string_view encryption_level_name(TdsEncryptionLevel level);
 
+// `limits` bound the whole connect; each step is bounded by the step timeout as well.
 asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig config,
-                                                                       std::unique_ptr<TdsByteStream> stream);
+                                                                       std::unique_ptr<TdsByteStream> stream,
+                                                                       ondrel::Limits limits);
 
 }  // namespace quorvane

@@ -1,36 +1,35 @@
 #include "quorvane/client/step_deadline_stream.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
+#include "quorvane/client/bounded.hpp"
 
 namespace quorvane {
 
-using namespace asio::experimental::awaitable_operators;
-
 namespace {
-TdsError timed_out() { return TdsError::io(IoKind::TimedOut, "the server did not answer a connection handshake step in time"); }
+// The stops of a handshake step in the words of a connect.
+TdsError step_error(TdsError error) {
+  if (error.kind != TdsErrorKind::Io) return error;
+  if (error.io_kind == IoKind::TimedOut) {
+    return TdsError::io(IoKind::TimedOut, "the server did not answer a connection handshake step in time");
+  }
+  if (error.io_kind == IoKind::Interrupted) return TdsError::io(IoKind::Interrupted, "connecting was cancelled");
+  return error;
+}
 }  // namespace
 
 asio::awaitable<TdsResult<std::size_t>> StepDeadlineStream::read_some(std::span<std::uint8_t> into) {
-  if (!deadline_) co_return co_await inner_->read_some(into);
-  asio::steady_timer timer(inner_->executor());
-  timer.expires_at(*deadline_);
-  asio::error_code ec;
-  auto first = co_await (inner_->read_some(into) || timer.async_wait(asio::redirect_error(asio::use_awaitable, ec)));
-  if (first.index() == 1) co_return fail(timed_out());
-  co_return std::move(std::get<0>(first));
+  auto reading = inner_->read_some(into);
+  if (!limits_) co_return co_await std::move(reading);
+  auto n = co_await bounded(inner_->executor(), std::move(reading), limits_->deadline, limits_->cancel);
+  if (!n) co_return fail(step_error(std::move(n).error()));
+  co_return n;
 }
 
 asio::awaitable<TdsStatus> StepDeadlineStream::write_all(std::span<const std::uint8_t> bytes) {
-  if (!deadline_) co_return co_await inner_->write_all(bytes);
-  asio::steady_timer timer(inner_->executor());
-  timer.expires_at(*deadline_);
-  asio::error_code ec;
-  auto first = co_await (inner_->write_all(bytes) || timer.async_wait(asio::redirect_error(asio::use_awaitable, ec)));
-  if (first.index() == 1) co_return fail(timed_out());
-  co_return std::move(std::get<0>(first));
+  auto writing = inner_->write_all(bytes);
+  if (!limits_) co_return co_await std::move(writing);
+  auto written = co_await bounded(inner_->executor(), std::move(writing), limits_->deadline, limits_->cancel);
+  if (!written) co_return fail(step_error(std::move(written).error()));
+  co_return written;
 }
 
 }  // namespace quorvane

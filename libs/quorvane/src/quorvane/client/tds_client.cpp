@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-asio::awaitable<TdsResultStream::Taken> TdsResultStream::take_token() {
+asio::awaitable<TdsResultStream::Taken> TdsResultStream::take_token(ondrel::Limits limits) {
   if (lookahead_) {
     Taken t = std::move(*lookahead_);
     lookahead_.reset();
@@ -16,7 +16,7 @@ asio::awaitable<TdsResultStream::Taken> TdsResultStream::take_token() {
     t.end = true;
     co_return t;
   }
-  auto next = co_await tokens_->next();
+  auto next = co_await tokens_->next(std::move(limits));
   switch (next.kind) {
     case TdsDeadlineStream::Next::Kind::End:
       source_ended_ = true;
@@ -33,9 +33,9 @@ asio::awaitable<TdsResultStream::Taken> TdsResultStream::take_token() {
   co_return t;
 }
 
-asio::awaitable<TdsStatus> TdsResultStream::forward_to_metadata() {
+asio::awaitable<TdsStatus> TdsResultStream::forward_to_metadata(ondrel::Limits limits) {
   for (;;) {
-    if (!lookahead_) lookahead_ = co_await take_token();
+    if (!lookahead_) lookahead_ = co_await take_token(limits);
     if (lookahead_->error) co_return fail(*lookahead_->error);
     if (lookahead_->end || lookahead_->token.kind == TdsReceivedToken::Kind::NewResultset) co_return TdsStatus{};
     assembler_.tally(lookahead_->token);
@@ -43,9 +43,9 @@ asio::awaitable<TdsStatus> TdsResultStream::forward_to_metadata() {
   }
 }
 
-asio::awaitable<TdsResult<std::optional<TdsResultItem>>> TdsResultStream::next_row() {
+asio::awaitable<TdsResult<std::optional<TdsResultItem>>> TdsResultStream::next_row(ondrel::Limits limits) {
   for (;;) {
-    Taken t = co_await take_token();
+    Taken t = co_await take_token(limits);
     if (t.error) co_return fail(std::move(*t.error));
     if (t.end) co_return std::optional<TdsResultItem>();
     auto item = assembler_.take(std::move(t.token));
@@ -54,11 +54,11 @@ asio::awaitable<TdsResult<std::optional<TdsResultItem>>> TdsResultStream::next_r
   }
 }
 
-asio::awaitable<TdsResult<std::vector<std::vector<TdsRow>>>> TdsResultStream::into_result_sets() {
+asio::awaitable<TdsResult<std::vector<std::vector<TdsRow>>>> TdsResultStream::into_result_sets(ondrel::Limits limits) {
   std::vector<std::vector<TdsRow>> sets;
   std::optional<std::vector<TdsRow>> current;
   for (;;) {
-    auto item = co_await next_row();
+    auto item = co_await next_row(limits);
     if (!item) co_return fail(item.error());
     if (!*item) break;
     if ((*item)->kind == TdsResultItem::Kind::Metadata) {
@@ -73,31 +73,34 @@ asio::awaitable<TdsResult<std::vector<std::vector<TdsRow>>>> TdsResultStream::in
   co_return sets;
 }
 
-asio::awaitable<TdsResult<std::vector<TdsRow>>> TdsResultStream::into_first_result() {
-  auto sets = co_await into_result_sets();
+asio::awaitable<TdsResult<std::vector<TdsRow>>> TdsResultStream::into_first_result(ondrel::Limits limits) {
+  auto sets = co_await into_result_sets(std::move(limits));
   if (!sets) co_return fail(sets.error());
   if (sets->empty()) co_return std::vector<TdsRow>{};
   co_return std::move(sets->front());
 }
 
-asio::awaitable<TdsResult<TdsResultStream>> TdsClient::start_stream() {
+asio::awaitable<TdsResult<TdsResultStream>> TdsClient::start_stream(ondrel::Limits limits) {
   TdsResultStream stream(*conn_);
-  if (auto s = co_await stream.forward_to_metadata(); !s) co_return fail(s.error());
+  if (auto s = co_await stream.forward_to_metadata(std::move(limits)); !s) co_return fail(s.error());
   co_return std::move(stream);
 }
 
-asio::awaitable<TdsResult<TdsResultStream>> TdsClient::batch_query(std::string text) {
-  if (auto s = co_await conn_->flush_stream(); !s) co_return fail(s.error());
+asio::awaitable<TdsResult<TdsResultStream>> TdsClient::batch_query(std::string text, ondrel::Limits limits) {
+  if (auto s = co_await conn_->flush_stream(limits); !s) co_return fail(s.error());
   auto& ctx = conn_->context();
   const auto header = TdsPacketHeader::sql_batch(ctx.next_packet_id());
   const TdsSqlBatch batch{std::move(text), ctx.transaction_descriptor};
-  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return batch.encode(out); }); !s) co_return fail(s.error());
-  co_return co_await start_stream();
+  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return batch.encode(out); }, limits); !s) {
+    co_return fail(s.error());
+  }
+  co_return co_await start_stream(std::move(limits));
 }
 
 asio::awaitable<TdsResult<TdsResultStream>> TdsClient::execute_sql(std::string text,
-                                                                    std::span<const TdsColumnData> params) {
-  if (auto s = co_await conn_->flush_stream(); !s) co_return fail(s.error());
+                                                                    std::span<const TdsColumnData> params,
+                                                                    ondrel::Limits limits) {
+  if (auto s = co_await conn_->flush_stream(limits); !s) co_return fail(s.error());
   TdsRpcRequest req;
   req.procedure.id = kSpExecuteSql;
   req.params.push_back({"stmt", 0, TdsColumnData::string(std::move(text))});
@@ -113,21 +116,25 @@ asio::awaitable<TdsResult<TdsResultStream>> TdsClient::execute_sql(std::string t
   auto& ctx = conn_->context();
   req.transaction_descriptor = ctx.transaction_descriptor;
   const auto header = TdsPacketHeader::rpc(ctx.next_packet_id());
-  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return req.encode(out); }); !s) co_return fail(s.error());
-  co_return co_await start_stream();
+  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return req.encode(out); }, limits); !s) {
+    co_return fail(s.error());
+  }
+  co_return co_await start_stream(std::move(limits));
 }
 
-asio::awaitable<TdsStatus> TdsClient::cancel_running_request() {
+asio::awaitable<TdsStatus> TdsClient::cancel_running_request(ondrel::Limits limits) {
   if (auto s = conn_->poison_check(); !s) co_return s;
+  if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
   const auto header = TdsPacketHeader::attention(conn_->context().next_packet_id());
   conn_->set_inconsistent(true);
-  if (auto s = co_await conn_->send_packet(header, {}); !s) co_return s;
+  const std::span<const std::uint8_t> no_payload;
+  if (auto s = co_await conn_->send_packet(header, no_payload, limits); !s) co_return s;
   conn_->set_inconsistent(false);
   for (int pass = 0;; ++pass) {
     if (pass == 4) co_return fail(TdsError::protocol("Never got a DONE token acknowledging the Attention signal."));
     TdsDeadlineStream stream(*conn_);
     for (;;) {
-      auto next = co_await stream.next();
+      auto next = co_await stream.next(limits);
       if (next.kind == TdsDeadlineStream::Next::Kind::Error) co_return fail(std::move(next.error));
       if (next.kind == TdsDeadlineStream::Next::Kind::End) break;
       const auto k = next.token.kind;

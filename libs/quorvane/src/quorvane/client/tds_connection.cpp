@@ -1,17 +1,14 @@
 #include "quorvane/client/tds_connection.hpp"
 
-#include "quorvane/tds/secret.hpp"
-
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
-namespace quorvane {
+#include "quorvane/client/bounded.hpp"
+#include "quorvane/tds/secret.hpp"
 
-using namespace asio::experimental::awaitable_operators;
+namespace quorvane {
 
 asio::awaitable<TdsResult<std::size_t>> TcpByteStream::read_some(std::span<std::uint8_t> into) {
   asio::error_code ec;
@@ -35,6 +32,7 @@ TdsConnection::TdsConnection(std::unique_ptr<TdsByteStream> stream, TdsContext c
 
 TdsStatus TdsConnection::poison_check() const {
   if (inconsistent_) return fail(TdsError::protocol(kInconsistentText));
+  if (interrupted_) return fail(TdsError::protocol(kInterruptedText));
   if (out_of_sync_->load()) return fail(TdsError::protocol(kOutOfSyncText));
   return {};
 }
@@ -48,7 +46,8 @@ void TdsConnection::consume(std::size_t n) {
 }
 
 // True with a packet, false at the end of the byte stream.
-asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(Deadline deadline, TdsPacket& packet) {
+asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(ondrel::Deadline deadline, ondrel::CancelToken cancel,
+                                                               TdsPacket& packet) {
   constexpr std::size_t kReadChunk = 16384;
   for (;;) {
     auto out = TdsPacketCodec::decode(transport_buffer_);
@@ -60,20 +59,8 @@ asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(Deadline deadline
     const std::size_t old = transport_buffer_.size();
     transport_buffer_.resize(old + kReadChunk);
     const std::span<std::uint8_t> room(transport_buffer_.data() + old, kReadChunk);
-    TdsResult<std::size_t> n = std::size_t{0};
-    if (deadline) {
-      asio::steady_timer timer(stream_->executor());
-      timer.expires_at(*deadline);
-      asio::error_code timer_ec;
-      auto first = co_await (stream_->read_some(room) || timer.async_wait(asio::redirect_error(asio::use_awaitable, timer_ec)));
-      if (first.index() == 1) {
-        transport_buffer_.resize(old);
-        co_return fail(TdsError::io(IoKind::TimedOut, "deadline"));
-      }
-      n = std::move(std::get<0>(first));
-    } else {
-      n = co_await stream_->read_some(room);
-    }
+    auto reading = stream_->read_some(room);
+    auto n = co_await bounded(stream_->executor(), std::move(reading), deadline, cancel);
     if (!n) {
       transport_buffer_.resize(old);
       co_return fail(n.error());
@@ -91,11 +78,14 @@ asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(Deadline deadline
   }
 }
 
-asio::awaitable<TdsStatus> TdsConnection::read_packet(Deadline deadline) {
+asio::awaitable<TdsStatus> TdsConnection::read_packet(ondrel::Deadline deadline, ondrel::CancelToken cancel) {
   TdsPacket packet;
-  auto got = co_await receive_packet(deadline, packet);
+  auto got = co_await receive_packet(deadline, std::move(cancel), packet);
   if (!got) {
-    if (got.error().kind == TdsErrorKind::Io && got.error().io_kind == IoKind::TimedOut) co_return fail(got.error());
+    const auto& e = got.error();
+    if (e.kind == TdsErrorKind::Io && (e.io_kind == IoKind::TimedOut || e.io_kind == IoKind::Interrupted)) {
+      co_return fail(got.error());
+    }
     co_return fail(TdsError::io(IoKind::BrokenPipe, got.error().display()));
   }
   if (!*got) co_return fail(TdsError::io(IoKind::UnexpectedEof, "No more packets in the wire"));
@@ -108,13 +98,13 @@ asio::awaitable<TdsStatus> TdsConnection::read_packet(Deadline deadline) {
   co_return TdsStatus{};
 }
 
-asio::awaitable<TdsStatus> TdsConnection::flush_stream() {
+asio::awaitable<TdsStatus> TdsConnection::flush_stream(ondrel::Limits limits) {
   if (auto s = poison_check(); !s) co_return s;
   read_buffer_.clear();
   read_pos_ = 0;
   while (!message_complete_) {
     TdsPacket packet;
-    auto got = co_await receive_packet(std::nullopt, packet);
+    auto got = co_await receive_packet(limits.deadline, limits.cancel, packet);
     if (!got) {
       inconsistent_ = true;
       co_return fail(got.error());
@@ -126,8 +116,17 @@ asio::awaitable<TdsStatus> TdsConnection::flush_stream() {
   co_return TdsStatus{};
 }
 
-asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode) {
+asio::awaitable<TdsStatus> TdsConnection::write_bounded(std::span<const std::uint8_t> bytes,
+                                                        const ondrel::Limits& limits) {
+  auto writing = stream_->write_all(bytes);
+  co_return co_await bounded(stream_->executor(), std::move(writing), limits.deadline, limits.cancel);
+}
+
+asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode,
+                                               ondrel::Limits limits) {
   if (auto s = poison_check(); !s) co_return s;
+  // Nothing has been written yet, so a request cancelled here leaves the connection as it was.
+  if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
   const std::size_t limit = ctx_.packet_size - 8;
   Bytes body;
   if (auto s = encode(body); !s) co_return s;
@@ -135,13 +134,15 @@ asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std
   for (std::size_t at = 0; at < body.size(); at += limit) {
     const std::size_t n = std::min(limit, body.size() - at);
     header.status = at + n == body.size() ? packet_status::EndOfMessage : packet_status::NormalMessage;
-    if (auto s = co_await send_packet(header, std::span(body).subspan(at, n)); !s) co_return s;
+    const auto piece = std::span<const std::uint8_t>(body).subspan(at, n);
+    if (auto s = co_await send_packet(header, piece, limits); !s) co_return s;
   }
   inconsistent_ = false;
   co_return TdsStatus{};
 }
 
-asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, std::span<const std::uint8_t> payload) {
+asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, std::span<const std::uint8_t> payload,
+                                                      ondrel::Limits limits) {
   message_complete_ = false;
   Bytes framed;
   framed.reserve(payload.size() + 8);
@@ -149,17 +150,22 @@ asio::awaitable<TdsStatus> TdsConnection::send_packet(TdsPacketHeader header, st
   packet.header = header;
   packet.payload.assign(payload.begin(), payload.end());
   packet.encode(framed);
-  co_return co_await stream_->write_all(framed);
+  co_return co_await write_bounded(framed, limits);
 }
 
 namespace {
 void wipe(Bytes& bytes) { wipe_and_release(bytes); }
 }  // namespace
 
-asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header, Bytes& encoded) {
+asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header, Bytes& encoded,
+                                                         ondrel::Limits limits) {
   if (auto s = poison_check(); !s) {
     wipe(encoded);
     co_return s;
+  }
+  if (limits.cancel.is_cancelled()) {
+    wipe(encoded);
+    co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
   }
   message_complete_ = false;
   std::vector<Bytes> packets = split_into_packets(header, encoded, ctx_.packet_size);
@@ -167,7 +173,7 @@ asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header,
   inconsistent_ = true;
   TdsStatus result;
   for (auto& packet : packets) {
-    if (result) result = co_await stream_->write_all(packet);
+    if (result) result = co_await write_bounded(packet, limits);
     wipe(packet);
   }
   if (result) inconsistent_ = false;
@@ -200,10 +206,12 @@ std::string compact_duration(std::chrono::nanoseconds d) {
 TdsDeadlineStream::TdsDeadlineStream(TdsConnection& conn)
     : conn_(&conn), reader_(conn.context()), limit_(conn.context().command_timeout), out_of_sync_(conn.out_of_sync()) {}
 
-asio::awaitable<TdsDeadlineStream::Next> TdsDeadlineStream::next() {
+asio::awaitable<TdsDeadlineStream::Next> TdsDeadlineStream::next(ondrel::Limits limits) {
   Next result;
   if (finished_) co_return result;
-  Deadline deadline;
+  // Armed when the first byte of a token has to be waited for.
+  ondrel::Deadline token_deadline = ondrel::Deadline::never();
+  bool token_deadline_armed = false;
   for (;;) {
     auto step = reader_.next(conn_->unread(), conn_->message_complete());
     switch (step.kind) {
@@ -223,17 +231,29 @@ asio::awaitable<TdsDeadlineStream::Next> TdsDeadlineStream::next() {
       case TdsTokenReader::Step::Kind::NeedMore:
         break;
     }
-    // A limit beyond a century is taken as no limit: it could not be added to the clock.
-    if (limit_ && !deadline && *limit_ < std::chrono::hours(24 * 365 * 100)) {
-      deadline = std::chrono::steady_clock::now() + *limit_;
+    if (limit_ && !token_deadline_armed) {
+      // A limit too large to add to the clock is no limit.
+      token_deadline = ondrel::Deadline::after(std::chrono::duration_cast<ondrel::Clock::duration>(*limit_));
+      token_deadline_armed = true;
     }
+    const auto deadline = ondrel::Deadline::earliest(token_deadline, limits.deadline);
     while (conn_->unread().size() < step.needed && !conn_->message_complete()) {
-      auto read = co_await conn_->read_packet(deadline);
+      auto read = co_await conn_->read_packet(deadline, limits.cancel);
       if (read) continue;
       finished_ = true;
       result.kind = Next::Kind::Error;
       result.error = std::move(read.error());
-      if (result.error.kind == TdsErrorKind::Io && result.error.io_kind == IoKind::TimedOut) {
+      const bool stopped_by_caller =
+          result.error.kind == TdsErrorKind::Io &&
+          (result.error.io_kind == IoKind::Interrupted ||
+           (result.error.io_kind == IoKind::TimedOut && deadline == limits.deadline && !limits.deadline.is_never()));
+      if (stopped_by_caller) {
+        conn_->set_interrupted();
+        result.error.message =
+            std::string(result.error.io_kind == IoKind::Interrupted ? "the operation was cancelled"
+                                                                    : "the operation did not finish before its deadline") +
+            " while the command result was being read; the connection is now out of sync and must be dropped.";
+      } else if (result.error.kind == TdsErrorKind::Io && result.error.io_kind == IoKind::TimedOut) {
         out_of_sync_->store(true);
         result.error.message =
             "the server did not send the next part of the command result within " + compact_duration(*limit_) +

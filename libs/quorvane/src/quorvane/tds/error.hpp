@@ -30,6 +30,7 @@ enum class TdsErrorKind : std::uint8_t {
 
 enum class IoKind : std::uint8_t {
   UnexpectedEof, Other, InvalidData, BrokenPipe, TimedOut, WriteZero, ConnectionRefused,
+  Interrupted,  // the caller cancelled the operation
 };
 
 struct TdsError {
