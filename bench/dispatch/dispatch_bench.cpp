@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_catalogue.hpp"
-#include "commands/command_parameters.hpp"
-#include "commands/dispatcher.hpp"
+#include "commands/dispatch/command_catalogue.hpp"
+#include "commands/dispatch/command_parameters.hpp"
+#include "commands/dispatch/dispatcher.hpp"
 #include "core/runtime/runtime.hpp"
 
 namespace ondrel::commands {

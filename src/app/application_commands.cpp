@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "commands/dispatcher.hpp"
-#include "commands/registered_commands.hpp"
+#include "commands/dispatch/dispatcher.hpp"
+#include "commands/dispatch/registered_commands.hpp"
 #include "contracts/json.hpp"
 
 namespace ondrel::app {

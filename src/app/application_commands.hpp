@@ -2,7 +2,7 @@
 // Hands a page call of the application's own commands to the command dispatcher, with the page's
 // reply as the call's responder.
 
-#include "commands/command_call.hpp"
+#include "commands/dispatch/command_call.hpp"
 #include "platform/shell.hpp"
 
 namespace ondrel::app {

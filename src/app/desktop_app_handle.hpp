@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/window_state.hpp"
-#include "commands/command_call.hpp"
+#include "commands/dispatch/command_call.hpp"
 #include "platform/shell.hpp"
 
 namespace ondrel::app {

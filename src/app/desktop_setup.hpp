@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/desktop_app_handle.hpp"
-#include "commands/command_call.hpp"
-#include "commands/state_registry.hpp"
 #include "base/expected.hpp"
+#include "commands/dispatch/command_call.hpp"
+#include "commands/dispatch/state_registry.hpp"
 #include "contracts/settings.hpp"
 #include "platform/shell.hpp"
 

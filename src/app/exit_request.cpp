@@ -1,7 +1,7 @@
 #include "app/exit_request.hpp"
 
 #include "app/app_config.hpp"
-#include "commands/exit_steps.hpp"
+#include "commands/lifecycle/exit_steps.hpp"
 
 namespace ondrel::app {
 

@@ -3,7 +3,7 @@
 // except when window "main" is already gone. Then no page is left to ask, and holding the exit
 // back would leave a process running that the user can neither see nor close.
 
-#include "commands/command_call.hpp"
+#include "commands/dispatch/command_call.hpp"
 #include "platform/shell.hpp"
 
 namespace ondrel::app {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/application_commands.hpp"
-#include "commands/headless_shell.hpp"
+#include "commands/dispatch/headless_shell.hpp"
 #include "core/runtime/runtime.hpp"
 
 namespace ondrel::app {

@@ -16,9 +16,9 @@
 
 #include "app/desktop_app_handle.hpp"
 #include "app/exit_request.hpp"
-#include "recording_shell.hpp"
-#include "commands/state_registry.hpp"
+#include "commands/dispatch/state_registry.hpp"
 #include "core/connections/connection_manager.hpp"
+#include "recording_shell.hpp"
 
 namespace ondrel::app {
 namespace {

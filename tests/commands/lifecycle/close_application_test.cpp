@@ -6,7 +6,7 @@
 #include <chrono>
 #include <future>
 
-#include "commands/exit_steps.hpp"
+#include "commands/lifecycle/exit_steps.hpp"
 #include "core/runtime/task_helpers.hpp"
 #include "lifecycle_test_support.hpp"
 

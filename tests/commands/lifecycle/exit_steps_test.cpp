@@ -15,7 +15,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "commands/exit_steps.hpp"
+#include "commands/lifecycle/exit_steps.hpp"
 #include "core/runtime/task_helpers.hpp"
 #include "core/runtime/work_locks.hpp"
 #include "core/store/settings_row.hpp"

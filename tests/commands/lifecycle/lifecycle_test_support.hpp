@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_call.hpp"
-#include "commands/headless_shell.hpp"
+#include "commands/dispatch/command_call.hpp"
+#include "commands/dispatch/headless_shell.hpp"
 #include "core/connections/connection_manager.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/store/store_bootstrap.hpp"

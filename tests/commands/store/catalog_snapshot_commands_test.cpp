@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/store_command_fixture.hpp"
 #include "core/store/catalog_snapshots.hpp"
-#include "store_command_fixture.hpp"
 
 namespace ondrel::commands::testing {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/store_command_fixture.hpp"
 #include "contracts/settings.hpp"
 #include "core/settings/process_settings.hpp"
 #include "core/store/settings_row.hpp"
-#include "store_command_fixture.hpp"
 
 namespace ondrel::commands::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "store_command_fixture.hpp"
+#include "../support/store_command_fixture.hpp"
 
 namespace ondrel::commands::testing {
 namespace {

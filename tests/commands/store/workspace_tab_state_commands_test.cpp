@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/store_command_fixture.hpp"
 #include "core/runtime/work_locks.hpp"
-#include "store_command_fixture.hpp"
 
 namespace ondrel::commands::testing {
 namespace {

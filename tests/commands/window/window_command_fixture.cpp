@@ -1,20 +1,9 @@
 #include "window_command_fixture.hpp"
 
-#include <thread>
-
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
 namespace ondrel::commands::window_testing {
-
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 HeadlessWindow fake_window(bool visible, std::string title, std::optional<std::string> refusal) {
   HeadlessWindow window;
@@ -22,10 +11,6 @@ HeadlessWindow fake_window(bool visible, std::string title, std::optional<std::s
   window.title = std::move(title);
   window.refusal = std::move(refusal);
   return window;
-}
-
-std::string invalid_args(std::string_view command, std::string_view key, std::string_view detail) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
 }
 
 std::shared_ptr<WindowReveal> manage_startup_states(HeadlessShell& shell, bool background) {
@@ -41,9 +26,6 @@ WindowCommands::WindowCommands() {
   shell_.states().manage(std::make_shared<StartupWaits>(StartupWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}));
   shell_.states().manage(std::make_shared<DeferredStartupFlag>());
 }
-
-// The deferred tasks hold the shell's context: the runtime stops before the shell goes.
-WindowCommands::~WindowCommands() { runtime_.shutdown(); }
 
 std::shared_ptr<WindowReveal> WindowCommands::manage_reveal(bool background) {
   auto reveal = std::make_shared<WindowReveal>();

@@ -1,0 +1,19 @@
+#pragma once
+// The connection commands: the connection tree, connecting and disconnecting, saving profiles,
+// connection tests, local server discovery, and what the connection dialogs ask of the system
+// (the SSH host key an attempt waits on, the account integrated SQL Server sign-in would use).
+
+#include <array>
+
+#include "commands/connections/sqlserver_account_commands.hpp"
+#include "commands/connections/ssh_host_key_commands.hpp"
+#include "commands/dispatch/dispatch_table.hpp"
+
+namespace ondrel::commands {
+
+inline constexpr std::array kConnectionCommandBindings{
+    sync_binding("pending_ssh_host_key", pending_ssh_host_key_command),
+    sync_binding("sqlserver_windows_account", sqlserver_windows_account_command),
+};
+
+}  // namespace ondrel::commands

@@ -1,0 +1,158 @@
+#include "commands/store/sql_file_commands.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "commands/dispatch/command_parameters.hpp"
+#include "commands/store/store_work_answer.hpp"
+
+namespace ondrel::commands {
+
+using store::ProfileStore;
+using store::ProfileStoreState;
+
+json::Read<AttachSqlRootArgument> AttachSqlRootArgument::from_json(const Json& value) {
+  auto reader = json::RecordReader::open(value, "struct AttachSqlRootRequest", 3);
+  if (!reader) return Unexpected(std::move(reader).error());
+  AttachSqlRootArgument out;
+  reader->required("workspaceId", out.request.workspace_id);
+  reader->required("label", out.request.label);
+  reader->required("path", out.request.path);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+namespace {
+json::Read<sql_files::SqlFileRequest> read_sql_file_request(const Json& value, std::string_view expecting) {
+  auto reader = json::RecordReader::open(value, expecting, 2);
+  if (!reader) return Unexpected(std::move(reader).error());
+  sql_files::SqlFileRequest out;
+  reader->required("rootId", out.root_id);
+  reader->required("relativePath", out.relative_path);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+}  // namespace
+
+json::Read<OpenSqlFileArgument> OpenSqlFileArgument::from_json(const Json& value) {
+  auto request = read_sql_file_request(value, "struct OpenSqlFileRequest");
+  if (!request) return Unexpected(std::move(request).error());
+  return OpenSqlFileArgument{std::move(*request)};
+}
+
+json::Read<CreateSqlFileArgument> CreateSqlFileArgument::from_json(const Json& value) {
+  auto request = read_sql_file_request(value, "struct CreateSqlFileRequest");
+  if (!request) return Unexpected(std::move(request).error());
+  return CreateSqlFileArgument{std::move(*request)};
+}
+
+json::Read<SaveSqlFileArgument> SaveSqlFileArgument::from_json(const Json& value) {
+  auto reader = json::RecordReader::open(value, "struct SaveSqlFileRequest", 3);
+  if (!reader) return Unexpected(std::move(reader).error());
+  SaveSqlFileArgument out;
+  reader->required("rootId", out.request.root_id);
+  reader->required("relativePath", out.request.relative_path);
+  reader->required("content", out.request.content);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+json::Read<SaveSqlDocumentArgument> SaveSqlDocumentArgument::from_json(const Json& value) {
+  auto reader = json::RecordReader::open(value, "struct SaveSqlDocumentRequest", 4);
+  if (!reader) return Unexpected(std::move(reader).error());
+  SaveSqlDocumentArgument out;
+  reader->required("documentId", out.request.document_id);
+  reader->required("revision", out.request.revision);
+  reader->required("content", out.request.content);
+  reader->optional("snapshotReason", out.request.snapshot_reason);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+asio::awaitable<void> attach_sql_root_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<AttachSqlRootArgument>("request"),
+                                   state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [argument, state] = *decoded;
+  auto operation = [request = std::move(argument.request)](ProfileStore& store) {
+    return sql_files::attach_sql_root(store, request);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> list_sql_roots_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [workspace_id, state] = *decoded;
+  auto operation = [workspace_id = std::move(workspace_id)](ProfileStore& store) {
+    return sql_files::list_sql_roots(store, workspace_id);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> list_sql_files_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<std::string>("rootId"), state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [root_id, state] = *decoded;
+  auto operation = [root_id = std::move(root_id)](ProfileStore& store) {
+    return sql_files::list_sql_files(store, root_id);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> open_sql_file_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<OpenSqlFileArgument>("request"),
+                                   state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [argument, state] = *decoded;
+  auto operation = [request = std::move(argument.request)](ProfileStore& store) {
+    return sql_files::open_sql_file(store, request);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> create_sql_file_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<CreateSqlFileArgument>("request"),
+                                   state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [argument, state] = *decoded;
+  auto operation = [request = std::move(argument.request)](ProfileStore& store) {
+    return sql_files::create_sql_file(store, request);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> save_sql_file_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<SaveSqlFileArgument>("request"),
+                                   state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [argument, state] = *decoded;
+  auto operation = [request = std::move(argument.request)](ProfileStore& store) {
+    return sql_files::save_sql_file(store, request);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> load_workspace_sql_draft_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [workspace_id, state] = *decoded;
+  auto operation = [workspace_id = std::move(workspace_id)](ProfileStore& store) {
+    return sql_files::load_workspace_sql_draft(store, workspace_id);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+asio::awaitable<void> save_sql_document_command(CommandCall& call) {
+  auto decoded = decode_parameters(call, json_arg<SaveSqlDocumentArgument>("request"),
+                                   state_arg<ProfileStoreState>("profiles"));
+  if (!decoded) co_return call.reject_text(std::move(decoded).error());
+  auto& [argument, state] = *decoded;
+  auto operation = [request = std::move(argument.request)](ProfileStore& store) {
+    return sql_files::save_sql_document(store, request);
+  };
+  co_await answer_store_work(call, *state, std::move(operation));
+}
+
+}  // namespace ondrel::commands

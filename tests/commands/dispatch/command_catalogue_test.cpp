@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch/command_catalogue.hpp"
+#include "commands/dispatch/dispatcher.hpp"
+#include "commands/dispatch/registered_commands.hpp"
+
+namespace ondrel::commands {
+namespace {
+
+const CommandSpec* spec_of(std::string_view name) {
+  for (const auto& spec : command_catalogue()) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+TEST(CommandCatalogue, CountsKindsAndOrder) {
+  const auto catalogue = command_catalogue();
+  ASSERT_EQ(catalogue.size(), 385u);
+  EXPECT_EQ(std::count_if(catalogue.begin(), catalogue.end(),
+                          [](const CommandSpec& s) { return s.kind == CommandKind::sync_command; }),
+            49);
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const auto& spec = catalogue[i];
+    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    EXPECT_GE(spec.name.size(), kShortestCommandName);
+    EXPECT_LE(spec.name.size(), kLongestCommandName);
+    if (i > 0) {
+      const auto& before = catalogue[i - 1];
+      EXPECT_TRUE(before.name.size() < spec.name.size() ||
+                  (before.name.size() == spec.name.size() && before.name < spec.name))
+          << before.name << " / " << spec.name;
+    }
+    for (const auto& param : spec.params) {
+      EXPECT_EQ(param.source == ParamSource::state, param.state != StateObject::none) << spec.name;
+      if (param.source == ParamSource::state) {
+        EXPECT_EQ(param.key, state_parameter_name(param.state));
+      }
+    }
+  }
+  EXPECT_EQ(catalogue.front().name, "cancel_sql");
+  EXPECT_EQ(catalogue.back().name, "report_sql_transaction_statement_failure");
+}
+
+TEST(CommandCatalogue, CommandsPerFeatureArea) {
+  std::map<int, int> per_area;
+  for (const auto& spec : command_catalogue()) ++per_area[spec.subsystem];
+  const std::map<int, int> expected = {
+      {3, 52},  {4, 3},   {5, 40},  {6, 1},   {7, 2},   {8, 9},   {9, 15},  {10, 8},  {13, 1},
+      {14, 7},  {16, 3},  {18, 1},  {19, 9},  {20, 3},  {26, 20}, {28, 19}, {32, 2},  {33, 2},
+      {34, 10}, {35, 23}, {36, 1},  {37, 9},  {39, 13}, {40, 7},  {41, 5},  {42, 14}, {44, 9},
+      {45, 11}, {46, 9},  {47, 12}, {50, 3},  {51, 5},  {52, 13}, {53, 14}, {54, 12}, {55, 18},
+  };
+  EXPECT_EQ(per_area, expected);
+}
+
+std::string describe(const CommandSpec& spec) {
+  std::string out = std::string(spec.kind == CommandKind::sync_command ? "sync" : "async") + ":";
+  for (const auto& p : spec.params) {
+    switch (p.source) {
+      case ParamSource::json: out += " " + std::string(p.key) + (p.optional ? "?" : ""); break;
+      case ParamSource::channel: out += " " + std::string(p.key) + (p.optional ? "?" : "") + "(channel)"; break;
+      case ParamSource::state: out += " state:" + std::string(p.key) + "#" + std::to_string(static_cast<int>(p.state)); break;
+      case ParamSource::app: out += " app"; break;
+      case ParamSource::window: out += " window"; break;
+    }
+    if (!p.record.empty()) out += "<" + std::string(p.record) + ">";
+  }
+  out += spec.errors == ErrorRecord::coded_error ? " coded" : spec.errors == ErrorRecord::line_error ? " line" : "";
+  return out;
+}
+
+TEST(CommandCatalogue, LinesThatMatterToThePage) {
+  const auto state_id = [](StateObject s) { return std::to_string(static_cast<int>(s)); };
+  struct Case {
+    const char* name;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"read_data_compare_rows", "sync: compareId kind?<DataDiffKind> offset limit state:compares#" +
+                                     state_id(StateObject::DataCompareState) + " line"},
+      {"start_sql_query", "async: request<ExecuteSqlRequest> channel?(channel) state:profiles#" +
+                              state_id(StateObject::ProfileStoreState) + " state:connections#" +
+                              state_id(StateObject::ConnectionManager) + " app"},
+      {"download_app_update", "async: updateRid onEvent(channel)"},
+      {"journal_revert", "async: entryId onChanged<RevertOnChanged> state:profiles#" +
+                             state_id(StateObject::ProfileStoreState) + " app"},
+      {"view_as_roles", "async: profileId state:profiles#" + state_id(StateObject::ProfileStoreState) +
+                            " state:connections#" + state_id(StateObject::ViewAsConnections)},
+      {"close_import", "sync: importId state:imports#" + state_id(StateObject::ImportState)},
+      {"discard_connection_import", "sync: state:imports#" + state_id(StateObject::ConnectionImportState)},
+      {"reveal_main_window", "sync: failure? state:reveal#" + state_id(StateObject::WindowReveal) +
+                                 " state:launch#" + state_id(StateObject::LaunchState) + " state:crashReporting#" +
+                                 state_id(StateObject::CrashReporting) + " window"},
+      {"save_diagram_export", "async: format fileName contents app coded"},
+      {"list_terminal_shells", "async:"},
+      {"report_sql_transaction_statement_failure",
+       "sync: request<SqlTransactionIdentityRequest> state:transactions#" + state_id(StateObject::TransactionManager)},
+  };
+  for (const auto& c : cases) {
+    const auto* spec = spec_of(c.name);
+    ASSERT_NE(spec, nullptr) << c.name;
+    EXPECT_EQ(describe(*spec), c.description) << c.name;
+  }
+}
+
+// A catalogue command without a body answers like an unknown name; every body belongs to a
+// catalogue command of the same kind.
+TEST(RegisteredCommands, EveryRegisteredCommandIsInTheCatalogueWithItsKind) {
+  std::vector<std::string_view> registered;
+  for (const auto& binding : registered_commands().sorted) {
+    registered.push_back(binding.name);
+    const auto* spec = spec_of(binding.name);
+    ASSERT_NE(spec, nullptr) << binding.name << " is not a catalogue command";
+    EXPECT_EQ(spec->kind, binding.kind) << binding.name;
+  }
+  for (const auto& spec : command_catalogue()) {
+    const bool is_registered = std::find(registered.begin(), registered.end(), spec.name) != registered.end();
+    EXPECT_EQ(find_command(registered_commands(), spec.name) != nullptr, is_registered) << spec.name;
+  }
+}
+
+}  // namespace
+}  // namespace ondrel::commands
