@@ -89,6 +89,62 @@ TEST(PgwireExchange, DescribeGivesParameterAndColumnTypes) {
   EXPECT_EQ(result->statements[0].columns[0].type_oid, 1700u);
 }
 
+// Feeds every message of `bytes` to the exchange; the first refusal is returned. Decoded
+// messages view their bytes, so the bytes are kept.
+Result<Event> feed(Exchange& exchange, std::string bytes) {
+  static std::deque<std::string> kept;
+  kept.push_back(std::move(bytes));
+  std::string_view rest = kept.back();
+  Result<Event> last = fail(ErrorKind::usage, "no message");
+  while (!rest.empty()) {
+    auto frame = next_frame(rest);
+    if (!frame || !*frame) return fail(ErrorKind::protocol, "bad test bytes");
+    rest.remove_prefix((*frame)->size());
+    auto message = parse_backend_message(**frame);
+    if (!message) return ondrel::Unexpected(message.error());
+    last = exchange.on_message(*message);
+    if (!last) return last;
+  }
+  return last;
+}
+
+// What a driver needs once a request is answered is kept by the exchange as the messages pass.
+TEST(PgwireExchange, KeepsStatusTagAndFirstErrorOfAnAnsweredRequest) {
+  Exchange exchange(RequestKind::simple_query);
+  ASSERT_TRUE(feed(exchange, complete("INSERT 0 3") + error("23505", "duplicate key") +
+                                 error("XX000", "a later error is not the request's") + ready('E')));
+  ASSERT_TRUE(exchange.done());
+  EXPECT_EQ(exchange.transaction_status(), 'E');
+  EXPECT_EQ(exchange.command_tag(), "INSERT 0 3");
+  auto outcome = exchange.take_outcome();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().kind, ErrorKind::server);
+  EXPECT_EQ(outcome.error().sqlstate(), "23505");
+  EXPECT_EQ(outcome.error().text, "duplicate key");
+  EXPECT_TRUE(exchange.take_outcome()) << "the error is handed over once";
+}
+
+// During COPY FROM STDIN only our side talks; once our CopyDone is out the statement ends as usual.
+TEST(PgwireExchange, CopyInEndsWhenOurSideIsDone) {
+  const std::string copy_in = msg('G', std::string(1, '\0') + be16(0));
+  Exchange early(RequestKind::simple_query);
+  auto started = feed(early, copy_in);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(*started, Event::copy_in);
+  EXPECT_TRUE(early.in_copy_in());
+  auto refused = feed(early, complete("COPY 2"));
+  ASSERT_FALSE(refused) << "the server cannot end the copy before we do";
+  EXPECT_EQ(refused.error().text, "unexpected message during COPY FROM STDIN from the server");
+
+  Exchange ended(RequestKind::simple_query);
+  ASSERT_TRUE(feed(ended, copy_in));
+  ended.end_copy_in();
+  ASSERT_TRUE(feed(ended, complete("COPY 2") + ready()));
+  EXPECT_TRUE(ended.done());
+  EXPECT_EQ(ended.command_tag(), "COPY 2");
+  EXPECT_TRUE(ended.take_outcome());
+}
+
 TEST(PgwireExchange, RefusesMessagesOutOfPlace) {
   struct Case {
     const char* what;

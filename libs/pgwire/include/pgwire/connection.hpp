@@ -6,7 +6,7 @@
 // transport failure or a protocol violation marks the connection broken, and a broken connection
 // refuses every further request with ErrorKind::broken.
 // A connection, its streams and its executor are used from one thread at a time (a
-// single-threaded io_context or a strand); only a CancelToken (ondrel::CancelToken) may be triggered from elsewhere.
+// single-threaded io_context or a strand); only a CancelToken may be triggered from elsewhere.
 // Row streams and copies must not outlive their connection.
 
 #include <asio/any_io_executor.hpp>
@@ -24,9 +24,13 @@
 #include "base/limits.hpp"
 #include "pgwire/backend.hpp"
 #include "pgwire/byte_stream.hpp"
+#include "pgwire/cancel_request.hpp"
+#include "pgwire/copy.hpp"
 #include "pgwire/error.hpp"
 #include "pgwire/exchange.hpp"
+#include "pgwire/request.hpp"
 #include "pgwire/result.hpp"
+#include "pgwire/row_stream.hpp"
 #include "pgwire/tls.hpp"
 
 namespace pgwire {
@@ -48,113 +52,10 @@ struct ConnectOptions {
   std::size_t max_message = default_max_message;
 };
 
-// What a cancel request for a session needs. A session over a caller's stream has no address.
-struct CancelTarget {
-  std::string host;
-  std::string address;
-  std::uint16_t port = 0;
-  std::string unix_socket;
-  bool reachable = false;
-  bool tls = false;  // the session runs TLS, so the cancel request does too
-  std::shared_ptr<const TlsConnector> tls_connector;
-  std::chrono::milliseconds connect_timeout{0};
-  Keepalive keepalive;
-  BackendKey key;
-};
-
-// Opens a new connection to the target, sends the CancelRequest and closes it. Success means
-// the request was delivered, not that anything was running.
-asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor, CancelTarget target, ondrel::Limits limits);
-
-struct Request {
-  RequestKind kind = RequestKind::simple_query;
-  std::string sql;
-  std::vector<ParamValue> params;
-  std::vector<std::uint32_t> param_types;  // 0 or missing entries: the server infers the type
-  Format result_format = Format::text;
-
-  static Request simple(std::string sql);
-  static Request extended(std::string sql, std::vector<ParamValue> params = {}, Format results = Format::text,
-                          std::vector<std::uint32_t> types = {});
-  static Request describe(std::string sql, std::vector<std::uint32_t> types = {});
-};
-
-class Connection;
 namespace detail {
 class OpScope;
 class BusyGuard;
 }
-
-// Rows of one request, pulled in batches: the server is read only as fast as batches are taken,
-// so memory stays bounded by one batch plus one read buffer.
-class RowStream {
- public:
-  RowStream(RowStream&& other) noexcept;
-  RowStream& operator=(RowStream&&) = delete;
-  ~RowStream();  // a stream dropped before its end leaves the connection broken
-
-  // The columns of the rows in the last batch.
-  const std::vector<Column>& columns() const { return columns_; }
-  // Clears `batch` and fills it with up to `max_rows` rows. False once every row was delivered;
-  // the batch may still hold the last rows then. A server error ends the stream with that error.
-  asio::awaitable<Result<bool>> next(RowBatch& batch, std::size_t max_rows, ondrel::Limits limits);
-  const std::string& command_tag() const { return tag_; }
-
- private:
-  friend class Connection;
-  explicit RowStream(Connection* connection, RequestKind kind) : connection_(connection), exchange_(kind) {}
-
-  Connection* connection_;
-  Exchange exchange_;
-  std::vector<Column> columns_;
-  std::optional<std::vector<Column>> next_columns_;  // a later statement's columns, for the next batch
-  std::string tag_;
-  std::optional<ServerMessage> error_;
-  bool finished_ = false;
-};
-
-// COPY ... TO STDOUT: data chunks as the server sends them (usually one row each).
-class CopyOut {
- public:
-  CopyOut(CopyOut&& other) noexcept;
-  CopyOut& operator=(CopyOut&&) = delete;
-  ~CopyOut();
-
-  // Appends the next chunk to `out`; false at the end.
-  asio::awaitable<Result<bool>> next(std::string& out, ondrel::Limits limits);
-  const std::string& command_tag() const { return tag_; }
-
- private:
-  friend class Connection;
-  explicit CopyOut(Connection* connection) : connection_(connection), exchange_(RequestKind::simple_query) {}
-  Connection* connection_;
-  Exchange exchange_;
-  std::string tag_;
-  bool finished_ = false;
-};
-
-// COPY ... FROM STDIN: the caller writes data, then finishes or aborts.
-class CopyIn {
- public:
-  CopyIn(CopyIn&& other) noexcept;
-  CopyIn& operator=(CopyIn&&) = delete;
-  ~CopyIn();
-
-  asio::awaitable<Result<void>> write(std::string_view data, ondrel::Limits limits);
-  // Ends the copy and returns the number of rows the server took.
-  asio::awaitable<Result<std::uint64_t>> finish(ondrel::Limits limits);
-  // Aborts the copy; the server rolls it back and answers with an error that is consumed here.
-  asio::awaitable<Result<void>> abort(std::string reason, ondrel::Limits limits);
-
- private:
-  friend class Connection;
-  explicit CopyIn(Connection* connection) : connection_(connection), exchange_(RequestKind::simple_query) {}
-  asio::awaitable<Result<std::uint64_t>> end(ondrel::Limits limits);
-  Connection* connection_;
-  Exchange exchange_;
-  std::string pending_;
-  bool finished_ = false;
-};
 
 class Connection {
  public:
@@ -217,19 +118,21 @@ class Connection {
   Result<void> check_usable() const;
   asio::awaitable<Result<Frame>> read_frame();
   asio::awaitable<Result<BackendMessage>> read_message();
-  // Reads the next message into `message` and feeds it to `machine`: its event, a transport error
-  // as it is, or the machine's refusal, which breaks the connection.
-  template <class Machine>
-  asio::awaitable<Result<Event>> next_event(Machine& machine, BackendMessage& message);
+  // The one loop under every operation: reads the server's messages into `message` and feeds
+  // them to `exchange` until an event in `wanted` comes or the request is answered (Event::ready,
+  // always handed back). A transport error comes back as it is; a message the exchange refuses
+  // breaks the connection. When the last request in flight is answered, the connection takes
+  // the transaction status and is free again: no operation repeats that bookkeeping.
+  asio::awaitable<Result<Event>> drive(Exchange& exchange, BackendMessage& message, EventSet wanted);
   asio::awaitable<Result<void>> flush();
   Error mark_broken(Error error);
   Result<void> encode_request(const Request& request);
   asio::awaitable<Result<QueryResult>> collect(RequestKind kind);
-  // Sends a COPY statement and waits until the server starts the copy (`start`). An event for which
-  // `other_statement` holds means the statement is not a `what` and breaks the connection.
+  // Sends a COPY statement and waits until the server starts the copy (`start`). An event in
+  // `other_statement` means the statement is not a `what` and breaks the connection.
   template <class Copy>
-  asio::awaitable<Result<Copy>> start_copy(std::string sql, ondrel::Limits limits, Event start, bool (*other_statement)(Event),
-                                           std::string_view what);
+  asio::awaitable<Result<Copy>> start_copy(std::string sql, ondrel::Limits limits, Event start,
+                                           EventSet other_statement, std::string_view what);
   void end_operation(bool finished);
 
   std::unique_ptr<ByteStream> stream_;
@@ -241,6 +144,7 @@ class Connection {
   std::string out_;
   bool broken_ = false;
   bool busy_ = false;
+  std::size_t requests_in_flight_ = 0;  // sent and not answered yet; busy until it is back to 0
   BackendKey key_;
   char status_ = 'I';
   std::vector<std::pair<std::string, std::string>> parameters_;

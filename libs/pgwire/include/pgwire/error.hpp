@@ -67,6 +67,9 @@ inline ondrel::Unexpected<Error> fail(ErrorKind kind, std::string text) {
   return ondrel::Unexpected(Error{kind, std::move(text), std::nullopt, {}});
 }
 
+// A server's ErrorResponse as an error; its primary message is the text.
+Error server_error(ServerMessage message);
+
 std::string_view to_string(ErrorKind kind);
 
 }  // namespace pgwire

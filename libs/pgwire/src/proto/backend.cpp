@@ -107,6 +107,11 @@ std::string_view ServerMessage::severity() const {
   return plain.empty() ? field('S') : plain;
 }
 
+Error server_error(ServerMessage message) {
+  std::string text(message.message());
+  return Error{ErrorKind::server, std::move(text), std::move(message), {}};
+}
+
 std::string_view to_string(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::io: return "io";

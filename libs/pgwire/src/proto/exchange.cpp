@@ -1,5 +1,7 @@
 #include "pgwire/exchange.hpp"
 
+#include "base/status_macros.hpp"
+
 namespace pgwire {
 
 namespace {
@@ -16,15 +18,18 @@ bool is_asynchronous(const BackendMessage& message) {
 Result<Event> Exchange::on_message(const BackendMessage& message) {
   if (done_) return unexpected("message after the end of a request");
   const bool extended = kind_ != RequestKind::simple_query;
-  if (std::holds_alternative<ReadyForQuery>(message)) {
+  if (const auto* ready = std::get_if<ReadyForQuery>(&message)) {
     if (copy_in_ || copy_out_) {
       // The server leaves copy mode only through CopyDone or an error.
       return unexpected("ReadyForQuery during COPY");
     }
     done_ = true;
+    status_ = ready->status;
     return Event::ready;
   }
-  if (std::holds_alternative<ErrorResponse>(message)) {
+  if (const auto* error = std::get_if<ErrorResponse>(&message)) {
+    // Only the first error is the request's: the server skips the rest of it after one.
+    if (!failed_) error_ = error->message;
     failed_ = true;
     copy_in_ = copy_out_ = false;
     row_columns_.reset();
@@ -63,9 +68,10 @@ Result<Event> Exchange::on_message(const BackendMessage& message) {
     if (row->count != *row_columns_) return unexpected("DataRow with a wrong field count");
     return Event::row;
   }
-  if (std::holds_alternative<CommandComplete>(message)) {
+  if (const auto* complete = std::get_if<CommandComplete>(&message)) {
     if (kind_ == RequestKind::describe_statement) return unexpected("CommandComplete");
     row_columns_.reset();
+    tag_.assign(complete->tag);
     return Event::complete;
   }
   if (std::holds_alternative<EmptyQuery>(message)) {
@@ -86,6 +92,13 @@ Result<Event> Exchange::on_message(const BackendMessage& message) {
   return unexpected("message");
 }
 
+Result<void> Exchange::take_outcome() {
+  if (!error_) return {};
+  auto error = std::move(*error_);
+  error_.reset();
+  return ondrel::Unexpected(server_error(std::move(error)));
+}
+
 StatementResult& ResultCollector::current() {
   if (!open_) {
     result_.statements.emplace_back();
@@ -95,9 +108,13 @@ StatementResult& ResultCollector::current() {
 }
 
 Result<Event> ResultCollector::on_message(const BackendMessage& message) {
-  auto event = exchange_.on_message(message);
-  if (!event) return event;
-  switch (*event) {
+  ONDREL_ASSIGN_OR_RETURN(const Event event, exchange_.on_message(message));
+  ONDREL_RETURN_IF_ERROR(collect(event, message));
+  return event;
+}
+
+Result<void> ResultCollector::collect(Event event, const BackendMessage& message) {
+  switch (event) {
     case Event::parameter_types:
       description_.parameter_types = std::get<ParameterDescription>(message).types;
       result_.parameter_types = description_.parameter_types;
@@ -110,22 +127,17 @@ Result<Event> ResultCollector::on_message(const BackendMessage& message) {
       s.rows.set_column_count(columns.size());
       break;
     }
-    case Event::row:
-      if (auto ok = current().rows.append(std::get<DataRow>(message)); !ok) return ondrel::Unexpected(std::move(ok).error());
-      break;
+    case Event::row: ONDREL_RETURN_IF_ERROR(current().rows.append(std::get<DataRow>(message))); break;
     case Event::complete:
-      current().command_tag = std::string(std::get<CommandComplete>(message).tag);
+      current().command_tag = exchange_.command_tag();
       open_ = false;
       break;
     case Event::empty_query:
       current().empty_query = true;
       open_ = false;
       break;
-    case Event::error:
-      if (!error_) error_ = std::get<ErrorResponse>(message).message;
-      open_ = false;
-      break;
-    case Event::ready: result_.transaction_status = std::get<ReadyForQuery>(message).status; break;
+    case Event::error: open_ = false; break;
+    case Event::ready: result_.transaction_status = exchange_.transaction_status(); break;
     case Event::copy_in:
     case Event::copy_out:
     case Event::copy_data:
@@ -133,22 +145,16 @@ Result<Event> ResultCollector::on_message(const BackendMessage& message) {
     case Event::nothing:
     case Event::no_data: break;
   }
-  return event;
+  return {};
 }
 
 Result<QueryResult> ResultCollector::take() {
-  if (error_) {
-    Error e{ErrorKind::server, std::string(error_->message()), std::move(*error_), {}};
-    return ondrel::Unexpected(std::move(e));
-  }
+  ONDREL_RETURN_IF_ERROR(exchange_.take_outcome());
   return std::move(result_);
 }
 
 Result<StatementDescription> ResultCollector::take_description() {
-  if (error_) {
-    Error e{ErrorKind::server, std::string(error_->message()), std::move(*error_), {}};
-    return ondrel::Unexpected(std::move(e));
-  }
+  ONDREL_RETURN_IF_ERROR(exchange_.take_outcome());
   return std::move(description_);
 }
 
