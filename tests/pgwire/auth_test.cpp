@@ -30,7 +30,22 @@ TEST(PgwireAuth, Base64RoundTripsAndRefusesBadInput) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, s);
   }
-  for (const char* bad : {"abc", "a===", "ab=c", "ab!c"}) EXPECT_FALSE(base64_decode(bad)) << bad;
+  struct Bad {
+    const char* text;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"abc", "invalid base64: length is not a multiple of 4"},
+      {"a===", "invalid base64: padding out of place"},
+      {"ab==abcd", "invalid base64: padding out of place"},
+      {"ab=c", "invalid base64: data after padding"},
+      {"ab!c", "invalid base64: not a base64 character"},
+  };
+  for (const auto& b : bad) {
+    auto decoded = base64_decode(b.text);
+    ASSERT_FALSE(decoded) << b.text;
+    EXPECT_EQ(decoded.error().text, b.error) << b.text;
+  }
 }
 
 TEST(PgwireAuth, ScramFollowsTheRfcExample) {
@@ -48,28 +63,43 @@ TEST(PgwireAuth, ScramRefusesAForgedOrHostileServer) {
     const char* what;
     std::string server_first;
     std::string server_final;
+    const char* error;
   };
   const Case cases[] = {
-      {"nonce not extending ours", "r=other,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
-      {"nonce equal to ours", "r=rOprNGfwEbeRWgbNEkqO,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
-      {"zero iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=0", ""},
-      {"huge iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=2000000000", ""},
-      {"bad salt", "r=rOprNGfwEbeRWgbNEkqOx,s=!!!!,i=4096", ""},
-      {"mandatory extension", "m=ext,r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", ""},
-      {"wrong signature", std::string(server_first), "v=AAAATRBi23WpRR/wtup+mMhUZUn/dB5nLTJRsjl95G4="},
-      {"server error", std::string(server_first), "e=invalid-proof"},
+      {"nonce not extending ours", "r=other,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", "",
+       "the server's SCRAM nonce does not extend ours"},
+      {"nonce equal to ours", "r=rOprNGfwEbeRWgbNEkqO,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", "",
+       "the server's SCRAM nonce does not extend ours"},
+      {"iterations not a number", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4k", "",
+       "invalid SCRAM iteration count: not a number"},
+      {"zero iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=0", "",
+       "invalid SCRAM iteration count: out of range"},
+      {"huge iterations", "r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=2000000000", "",
+       "invalid SCRAM iteration count: out of range"},
+      {"bad salt", "r=rOprNGfwEbeRWgbNEkqOx,s=!!!!,i=4096", "",
+       "invalid SCRAM salt: invalid base64: not a base64 character"},
+      {"no salt", "r=rOprNGfwEbeRWgbNEkqOx,i=4096", "", "invalid SCRAM salt: empty"},
+      {"mandatory extension", "m=ext,r=rOprNGfwEbeRWgbNEkqOx,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096", "",
+       "unsupported SCRAM extension"},
+      {"wrong signature", std::string(server_first), "v=AAAATRBi23WpRR/wtup+mMhUZUn/dB5nLTJRsjl95G4=",
+       "the server's SCRAM signature is wrong"},
+      {"server error", std::string(server_first), "e=invalid-proof",
+       "the server refused the SCRAM exchange: invalid-proof"},
+      {"signature not base64", std::string(server_first), "v=!!!!", "the server's SCRAM signature is not base64"},
   };
   for (const auto& c : cases) {
     ScramClient client("pencil", "", false, std::string(client_nonce), "user");
     auto final_message = client.client_final(c.server_first);
     if (c.server_final.empty()) {
-      EXPECT_FALSE(final_message) << c.what;
+      ASSERT_FALSE(final_message) << c.what;
+      EXPECT_EQ(final_message.error().text, c.error) << c.what;
       continue;
     }
     ASSERT_TRUE(final_message) << c.what;
     auto verified = client.verify_server_final(c.server_final);
     ASSERT_FALSE(verified) << c.what;
     EXPECT_EQ(verified.error().kind, ErrorKind::authentication) << c.what;
+    EXPECT_EQ(verified.error().text, c.error) << c.what;
   }
 }
 
@@ -186,28 +216,37 @@ TEST(PgwireStartup, RefusesUnsafeOrBrokenExchanges) {
     std::optional<std::string> password;
     std::string server;
     ErrorKind kind;
+    const char* error;
   };
   const Case cases[] = {
-      {"password asked without one", std::nullopt, auth(3), ErrorKind::authentication},
-      {"unsupported method (GSS)", "pw", auth(7), ErrorKind::authentication},
-      {"no usable SASL mechanism", "pw", auth(10, std::string("OTHER\0\0", 7)), ErrorKind::authentication},
+      {"password asked without one", std::nullopt, auth(3), ErrorKind::authentication,
+       "the server asks for a password and none was given"},
+      {"unsupported method (GSS)", "pw", auth(7), ErrorKind::authentication,
+       "the server asks for an authentication method this client does not support"},
+      {"no usable SASL mechanism", "pw", auth(10, std::string("OTHER\0\0", 7)), ErrorKind::authentication,
+       "the server offers no SASL mechanism this client supports"},
+      {"mechanism without its NUL", "pw", auth(10, "SCRAM-SHA-256"), ErrorKind::protocol,
+       "malformed SASL mechanism list"},
       {"SCRAM ended early by AuthenticationOk", "pencil",
        auth(10, std::string("SCRAM-SHA-256\0\0", 15)) + auth(11, std::string(server_first)) + auth(0),
-       ErrorKind::authentication},
+       ErrorKind::authentication, "the server ended SCRAM authentication early"},
       {"wrong server signature", "pencil",
        auth(10, std::string("SCRAM-SHA-256\0\0", 15)) + auth(11, std::string(server_first)) +
            auth(12, "v=ykwoqH8mLqO5AQCeuwwf6lsj9f8zyJZT/CcvAbN4Ssc="),
-       ErrorKind::authentication},
-      {"SASL continue before SASL", "pw", auth(11, "r=x"), ErrorKind::protocol},
-      {"rows during start-up", std::nullopt, auth(0) + msg('D', std::string("\0\0", 2)), ErrorKind::protocol},
+       ErrorKind::authentication, "the server's SCRAM signature is wrong"},
+      {"SASL continue before SASL", "pw", auth(11, "r=x"), ErrorKind::protocol, "authentication message out of order"},
+      {"rows during start-up", std::nullopt, auth(0) + msg('D', std::string("\0\0", 2)), ErrorKind::protocol,
+       "unexpected message during start-up"},
       {"server rejects the login", "pw",
-       msg('E', std::string("SFATAL\0C28P01\0Mpassword authentication failed\0\0", 47)), ErrorKind::server},
+       msg('E', std::string("SFATAL\0C28P01\0Mpassword authentication failed\0\0", 47)), ErrorKind::server,
+       "password authentication failed"},
   };
   for (const auto& c : cases) {
     Script s(options(c.password));
     auto reply = s.feed(c.server);
     ASSERT_FALSE(reply) << c.what;
     EXPECT_EQ(reply.error().kind, c.kind) << c.what << ": " << reply.error().text;
+    EXPECT_EQ(reply.error().text, c.error) << c.what;
   }
 }
 

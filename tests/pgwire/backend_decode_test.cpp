@@ -35,16 +35,18 @@ TEST(PgwireFraming, RefusesLengthsBelowFourOrOverTheLimit) {
   struct Case {
     std::string bytes;
     std::size_t limit;
+    const char* error;
   };
   const Case cases[] = {
-      {std::string("Z") + be32(3) + "xxxx", 1 << 20},
-      {std::string("Z") + be32(-1), 1 << 20},
-      {std::string("D") + be32(1 << 21), 1 << 20},
+      {std::string("Z") + be32(3) + "xxxx", 1 << 20, "message length below 4"},
+      {std::string("Z") + be32(-1), 1 << 20, "message length below 4"},
+      {std::string("D") + be32(1 << 21), 1 << 20, "message length over the limit"},
   };
   for (const auto& c : cases) {
     auto frame = next_frame(c.bytes, c.limit);
     ASSERT_FALSE(frame);
     EXPECT_EQ(frame.error().kind, ErrorKind::protocol);
+    EXPECT_EQ(frame.error().text, c.error);
   }
 }
 
@@ -132,30 +134,63 @@ TEST(PgwireBackend, DecodesEachMessageType) {
   EXPECT_EQ(rows_affected("CREATE TABLE"), std::nullopt);
 }
 
-TEST(PgwireBackend, RefusesMalformedMessages) {
-  const std::string cases[] = {
-      msg('D', be16(1) + be32(10) + "short"),           // field longer than the message
-      msg('D', be16(2) + be32(1) + "x"),                // fewer fields than counted
-      msg('D', be16(1) + be32(1) + "xy"),               // bytes after the last field
-      msg('D', be16(1) + be32(-2)),                     // negative length other than -1
-      msg('D', be16(-1)),                               // negative field count
-      msg('T', be16(30000) + cstr("a")),                // more columns than bytes
-      msg('T', be16(1) + cstr("a") + be32(0)),          // truncated column
-      msg('T', be16(1) + cstr("a") + be32(0) + be16(0) + be32(23) + be16(4) + be32(-1) + be16(7)),  // bad format
-      msg('E', "Mno terminator"),                       // field without NUL
-      msg('Z', "X"),                                    // unknown transaction status
-      msg('Z', ""),                                     // empty
-      msg('K', be32(1)),                                // truncated key
-      msg('R', be32(5) + "ab"),                         // md5 salt too short
-      msg('t', be16(2) + be32(23)),                     // fewer types than counted
-      msg('G', std::string(1, '\0') + be16(3) + be16(0)),  // fewer formats than counted
-      msg('1', "x"),                                    // body on an empty message
-      msg('?', ""),                                     // unknown type
+TEST(PgwireBackend, RefusesMalformedMessagesNamingTheReason) {
+  struct Case {
+    std::string bytes;
+    const char* error;
   };
-  for (const auto& bytes : cases) {
-    auto message = parse(bytes);
-    ASSERT_FALSE(message) << bytes[0];
+  const Case cases[] = {
+      {msg('D', ""), "malformed message of type 'D': no field count"},
+      {msg('D', be16(1) + be32(10) + "short"), "malformed message of type 'D': field longer than the message"},
+      {msg('D', be16(2) + be32(1) + "x"), "malformed message of type 'D': fewer fields than counted"},
+      {msg('D', be16(1) + be32(1) + "xy"), "malformed message of type 'D': bytes after the last field"},
+      {msg('D', be16(1) + be32(-2)), "malformed message of type 'D': negative field length"},
+      {msg('D', be16(-1)), "malformed message of type 'D': negative field count"},
+      {msg('T', ""), "malformed message of type 'T': no column count"},
+      {msg('T', be16(-1)), "malformed message of type 'T': negative column count"},
+      {msg('T', be16(30000) + cstr("a")), "malformed message of type 'T': column count exceeds body"},
+      {msg('T', be16(1) + cstr("a_long_column_name_") + be32(0)), "malformed message of type 'T': truncated column"},
+      {msg('T', be16(1) + cstr("a") + be32(0) + be16(0) + be32(23) + be16(4) + be32(-1) + be16(7)),
+       "malformed message of type 'T': unknown column format"},
+      {msg('T', be16(0) + "x"), "malformed message of type 'T': bytes after the last column"},
+      {msg('E', ""), "malformed message of type 'E': field list without its terminator"},
+      {msg('E', "Mno terminator"), "malformed message of type 'E': field value without its NUL"},
+      {msg('N', std::string("Mhi\0\0x", 6)), "malformed message of type 'N': bytes after the field list"},
+      {msg('Z', "X"), "malformed message of type 'Z': unknown transaction status"},
+      {msg('Z', ""), "malformed message of type 'Z': status is not one byte"},
+      {msg('K', be32(1)), "malformed message of type 'K': truncated key"},
+      {msg('K', be32(1) + be32(2) + "x"), "malformed message of type 'K': bytes after the key"},
+      {msg('S', cstr("name") + "value"), "malformed message of type 'S': name or value without its NUL"},
+      {msg('S', cstr("name") + cstr("value") + "x"), "malformed message of type 'S': bytes after the value"},
+      {msg('C', "SELECT"), "malformed message of type 'C': tag without its NUL"},
+      {msg('C', cstr("SELECT 1") + "x"), "malformed message of type 'C': bytes after the tag"},
+      {msg('A', be32(7) + cstr("chan")), "malformed message of type 'A': truncated notification"},
+      {msg('A', be32(7) + cstr("chan") + cstr("p") + "x"), "malformed message of type 'A': bytes after the payload"},
+      {msg('R', ""), "malformed message of type 'R': no authentication code"},
+      {msg('R', be32(5) + "ab"), "malformed message of type 'R': MD5 salt is not 4 bytes"},
+      {msg('R', be32(0) + "x"), "malformed message of type 'R': data after an authentication code that has none"},
+      {msg('t', ""), "malformed message of type 't': no type count"},
+      {msg('t', be16(-1)), "malformed message of type 't': negative type count"},
+      {msg('t', be16(2) + be32(23)), "malformed message of type 't': types do not match their count"},
+      {msg('G', std::string(1, '\0')), "malformed message of type 'G': truncated copy header"},
+      {msg('G', std::string(1, '\2') + be16(0)), "malformed message of type 'G': unknown copy format"},
+      {msg('H', std::string(1, '\0') + be16(-1)), "malformed message of type 'H': negative column count"},
+      {msg('G', std::string(1, '\0') + be16(3) + be16(0)),
+       "malformed message of type 'G': column formats do not match their count"},
+      {msg('G', std::string(1, '\0') + be16(1) + be16(2)), "malformed message of type 'G': unknown column format"},
+      {msg('v', be32(0)), "malformed message of type 'v': truncated header"},
+      {msg('v', be32(0) + be32(-1)), "malformed message of type 'v': negative option count"},
+      {msg('v', be32(0) + be32(5) + "ab"), "malformed message of type 'v': option count exceeds body"},
+      {msg('v', be32(0) + be32(2) + cstr("a") + "b"), "malformed message of type 'v': option without its NUL"},
+      {msg('v', be32(0) + be32(1) + cstr("a") + "b"), "malformed message of type 'v': bytes after the options"},
+      {msg('1', "x"), "malformed message of type '1': body on a message that has none"},
+      {msg('?', ""), "unknown message type"},
+  };
+  for (const auto& c : cases) {
+    auto message = parse(c.bytes);
+    ASSERT_FALSE(message) << c.error;
     EXPECT_EQ(message.error().kind, ErrorKind::protocol);
+    EXPECT_EQ(message.error().text, c.error);
   }
 }
 

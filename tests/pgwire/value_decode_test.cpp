@@ -175,41 +175,102 @@ TEST(PgwireValues, ArraysFromTextAndBinary) {
   EXPECT_EQ(std::get<std::int64_t>(ints.elements[2].v), -9);
 }
 
-TEST(PgwireValues, MalformedValuesAreErrors) {
+TEST(PgwireValues, MalformedValuesAreErrorsNamingTheReason) {
   struct Case {
     std::uint32_t type;
     Format format;
     std::string data;
+    const char* error;
   };
+  const std::string numeric_head = be16(1) + be16(0) + be16(0) + be16(0);
   const Case cases[] = {
-      {oid::int4, Format::binary, "abc"},
-      {oid::int4, Format::text, "12x"},
-      {oid::int2, Format::text, ""},
-      {oid::boolean, Format::binary, "\x02"},
-      {oid::boolean, Format::text, "yes"},
-      {oid::float8, Format::text, "1.5.5"},
-      {oid::numeric, Format::binary, be16(1) + be16(0) + be16(0) + be16(0)},               // digit missing
-      {oid::numeric, Format::binary, be16(1) + be16(0) + be16(0) + be16(0) + be16(10000)},  // digit too big
-      {oid::date, Format::text, "2024-13-01"},
-      {oid::timestamp, Format::text, "2024-01-01T00:00:00"},
-      {oid::uuid, Format::text, "a0eebc99"},
-      {oid::bytea, Format::text, "\\x0"},
-      {oid::inet, Format::text, "300.1.1.1"},
-      {oid::inet, Format::binary, std::string("\x02\x21\x00\x04\x01\x02\x03\x04", 8)},  // prefix over 32
-      {oid::bit, Format::binary, be32(20) + "a"},
-      {oid::jsonb, Format::binary, "\x02{}"},
-      {1007, Format::text, "{1,2"},
-      {1007, Format::text, "{{1,2},{3}}"},
-      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1000000) + be32(1)},  // count over the bytes
-      {1007, Format::binary, be32(7) + be32(0) + be32(23)},                            // too many dimensions
-      {oid::interval, Format::text, "3 fortnights"},
+      {oid::int4, Format::binary, "abc", "invalid binary int4 value: not 4 bytes"},
+      {oid::int8, Format::binary, "abc", "invalid binary int8 value: not 8 bytes"},
+      {oid::interval, Format::binary, be64(0), "invalid binary interval value: not 16 bytes"},
+      {oid::int4, Format::text, "12x", "invalid text integer value: not a whole number in range"},
+      {oid::int2, Format::text, "", "invalid text integer value: not a whole number in range"},
+      {oid::boolean, Format::binary, "\x02", "invalid binary bool value: neither 0 nor 1"},
+      {oid::boolean, Format::binary, "", "invalid binary bool value: not 1 byte"},
+      {oid::boolean, Format::text, "yes", "invalid text bool value: neither t nor f"},
+      {oid::float8, Format::text, "1.5.5", "invalid text float value: text after the number"},
+      {oid::float8, Format::text, "x", "invalid text float value: not a number in range"},
+      {oid::numeric, Format::binary, be16(0), "invalid binary numeric value: truncated header"},
+      {oid::numeric, Format::binary, be16(-1) + be16(0) + be16(0) + be16(0), "invalid binary numeric value: negative digit count"},
+      {oid::numeric, Format::binary, be16(0) + be16(0) + be16(0) + be16(-1), "invalid binary numeric value: negative display scale"},
+      {oid::numeric, Format::binary, numeric_head, "invalid binary numeric value: digits do not match their count"},
+      {oid::numeric, Format::binary, be16(1) + be16(0) + be16(static_cast<std::int16_t>(0xC000)) + be16(0) + be16(1),
+       "invalid binary numeric value: digits on NaN or infinity"},
+      {oid::numeric, Format::binary, be16(0) + be16(0) + be16(0x1000) + be16(0), "invalid binary numeric value: unknown sign"},
+      {oid::numeric, Format::binary, numeric_head + be16(10000), "invalid binary numeric value: digit group out of range"},
+      {oid::date, Format::text, "2024-13-01", "invalid text date value: malformed date"},
+      {oid::date, Format::text, "2024-01-01 AD", "invalid text date value: text after the value"},
+      {oid::time, Format::text, "25:00", "invalid text time value: malformed time of day"},
+      {oid::time, Format::text, "10:00:00x", "invalid text time value: text after the value"},
+      {oid::timetz, Format::text, "10:00:00", "invalid text timetz value: malformed time zone offset"},
+      {oid::timetz, Format::text, "1:00:00+01", "invalid text timetz value: malformed time of day"},
+      {oid::timetz, Format::text, "10:00:00+01x", "invalid text timetz value: text after the value"},
+      {oid::timestamp, Format::text, "2024-01-01T00:00:00", "invalid text timestamp value: no time after the date"},
+      {oid::timestamp, Format::text, "20-01-01 00:00:00", "invalid text timestamp value: malformed date"},
+      {oid::timestamp, Format::text, "2024-01-01 0:00:00", "invalid text timestamp value: malformed time of day"},
+      {oid::timestamp, Format::text, "2024-01-01 00:00:00 AD", "invalid text timestamp value: text after the value"},
+      {oid::timestamptz, Format::text, "2024-01-01 00:00:00", "invalid text timestamptz value: malformed time zone offset"},
+      {oid::uuid, Format::text, "a0eebc99", "invalid text uuid value: fewer than 16 bytes"},
+      {oid::uuid, Format::text, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a1", "invalid text uuid value: odd number of hex digits"},
+      {oid::uuid, Format::text, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11ff", "invalid text uuid value: more than 16 bytes"},
+      {oid::uuid, Format::text, "z0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "invalid text uuid value: not a hex digit"},
+      {oid::bytea, Format::text, "\\x0", "invalid text bytea value: odd number of hex digits"},
+      {oid::bytea, Format::text, "\\xzz", "invalid text bytea value: not a hex digit"},
+      {oid::bytea, Format::text, "a\\9", "invalid text bytea value: malformed escape"},
+      {oid::inet, Format::text, "300.1.1.1", "invalid text inet value: malformed address"},
+      {oid::inet, Format::text, "10.1.1.1/33", "invalid text inet value: malformed prefix length"},
+      {oid::inet, Format::binary, std::string("\x02\x21\x00\x04\x01\x02\x03\x04", 8), "invalid binary inet value: prefix longer than the address"},
+      {oid::inet, Format::binary, std::string("\x02\x20\x00", 3), "invalid binary inet value: truncated header"},
+      {oid::inet, Format::binary, std::string("\x05\x20\x00\x04\x01\x02\x03\x04", 8), "invalid binary inet value: unknown address family"},
+      {oid::inet, Format::binary, std::string("\x02\x20\x02\x04\x01\x02\x03\x04", 8), "invalid binary inet value: cidr flag is neither 0 nor 1"},
+      {oid::inet, Format::binary, std::string("\x02\x20\x00\x10\x01\x02\x03\x04", 8), "invalid binary inet value: address length does not match the family"},
+      {oid::inet, Format::binary, std::string("\x02\x20\x00\x04\x01\x02\x03", 7), "invalid binary inet value: address bytes do not match their length"},
+      {oid::bit, Format::binary, be32(20) + "a", "invalid binary bit value: bytes do not match the bit count"},
+      {oid::bit, Format::binary, "ab", "invalid binary bit value: no bit count"},
+      {oid::bit, Format::binary, be32(-1), "invalid binary bit value: negative bit count"},
+      {oid::bit, Format::text, "0120", "invalid text bit value: a digit other than 0 or 1"},
+      {oid::jsonb, Format::binary, "\x02{}", "invalid binary jsonb value: unknown version"},
+      {oid::jsonb, Format::binary, "", "invalid binary jsonb value: no version byte"},
+      {oid::money, Format::text, "$", "invalid text money value: no digits"},
+      {oid::money, Format::text, "99999999999999999999", "invalid text money value: amount out of range"},
+      {oid::interval, Format::text, "3 fortnights", "invalid text interval value: unknown unit"},
+      {oid::interval, Format::text, "3", "invalid text interval value: number without a unit"},
+      {oid::interval, Format::text, "x days", "invalid text interval value: malformed number"},
+      {oid::interval, Format::text, "x:00:00", "invalid text interval value: malformed hours"},
+      {oid::interval, Format::text, "01:0x:00", "invalid text interval value: malformed time part"},
+      {1007, Format::text, "{1,2", "invalid text array value: ends inside the array"},
+      {1007, Format::text, "{{1,2},{3}}", "invalid text array value: sub-arrays of different lengths"},
+      {1007, Format::text, "1,2}", "invalid text array value: no opening brace"},
+      {1007, Format::text, "[0:1]{1,2}", "invalid text array value: bounds without '='"},
+      {1007, Format::text, "{1,2}x", "invalid text array value: text after the closing brace"},
+      {1007, Format::text, "{1 2}", "invalid text array value: an element is not a valid value"},
+      {1007, Format::text, "{1,,2}", "invalid text array value: empty element"},
+      {1007, Format::text, "{1\"2}", "invalid text array value: an element is not a valid value"},
+      {1009, Format::text, "{\"ab}", "invalid text array value: unterminated quoted element"},
+      {1009, Format::text, "{a\\", "invalid text array value: backslash at the end"},
+      {1009, Format::text, "{{{{{{{a}}}}}}}", "invalid text array value: nested too deeply"},
+      {1009, Format::text, "{{a}b}", "invalid text array value: no comma or closing brace after an element"},
+      {1007, Format::binary, be32(1) + be32(0), "invalid binary array value: truncated header"},
+      {1007, Format::binary, be32(-1) + be32(0) + be32(23), "invalid binary array value: negative dimension count"},
+      {1007, Format::binary, be32(7) + be32(0) + be32(23), "invalid binary array value: too many dimensions"},
+      {1007, Format::binary, be32(1) + be32(2) + be32(23), "invalid binary array value: null flag is neither 0 nor 1"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1), "invalid binary array value: truncated dimension"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(-1) + be32(1), "invalid binary array value: negative dimension size"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1000000) + be32(1), "invalid binary array value: element count exceeds body"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1) + be32(1) + be32(-2), "invalid binary array value: negative element length"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1) + be32(1) + be32(9) + "ab", "invalid binary array value: element longer than the value"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1) + be32(1) + be32(-1) + "x", "invalid binary array value: bytes after the last element"},
+      {1007, Format::binary, be32(1) + be32(0) + be32(23) + be32(1) + be32(1) + be32(2) + "ab", "invalid binary int4 value: not 4 bytes"},
   };
   for (const auto& c : cases) {
     auto v = decode_value(c.type, c.format, c.data);
-    EXPECT_FALSE(v) << c.type << " " << c.data;
-    if (!v) {
-      EXPECT_EQ(v.error().kind, ErrorKind::protocol);
-    }
+    ASSERT_FALSE(v) << c.error;
+    EXPECT_EQ(v.error().kind, ErrorKind::protocol);
+    EXPECT_EQ(v.error().text, c.error);
   }
 }
 

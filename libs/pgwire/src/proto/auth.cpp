@@ -104,7 +104,7 @@ std::string base64_encode(std::string_view data) {
 }
 
 Result<std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return fail(ErrorKind::protocol, "invalid base64");
+  if (text.size() % 4 != 0) return fail(ErrorKind::protocol, "invalid base64: length is not a multiple of 4");
   std::string out;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -114,12 +114,12 @@ Result<std::string> base64_decode(std::string_view text) {
       const char c = text[i + k];
       unsigned d = 0;
       if (c == '=') {
-        if (i + 4 != text.size() || k < 2) return fail(ErrorKind::protocol, "invalid base64");
+        if (i + 4 != text.size() || k < 2) return fail(ErrorKind::protocol, "invalid base64: padding out of place");
         ++pad;
       } else {
-        if (pad > 0) return fail(ErrorKind::protocol, "invalid base64");
+        if (pad > 0) return fail(ErrorKind::protocol, "invalid base64: data after padding");
         const auto pos = b64_chars.find(c);
-        if (pos == std::string_view::npos) return fail(ErrorKind::protocol, "invalid base64");
+        if (pos == std::string_view::npos) return fail(ErrorKind::protocol, "invalid base64: not a base64 character");
         d = static_cast<unsigned>(pos);
       }
       v = (v << 6) | d;
@@ -188,12 +188,15 @@ Result<std::string> ScramClient::client_final(std::string_view server_first) {
   }
   int iterations = 0;
   const auto [ptr, ec] = std::from_chars(iter_text.data(), iter_text.data() + iter_text.size(), iterations);
-  if (ec != std::errc{} || ptr != iter_text.data() + iter_text.size() || iterations < 1 ||
-      iterations > max_scram_iterations) {
-    return fail(ErrorKind::authentication, "invalid SCRAM iteration count");
+  if (ec != std::errc{} || ptr != iter_text.data() + iter_text.size()) {
+    return fail(ErrorKind::authentication, "invalid SCRAM iteration count: not a number");
+  }
+  if (iterations < 1 || iterations > max_scram_iterations) {
+    return fail(ErrorKind::authentication, "invalid SCRAM iteration count: out of range");
   }
   auto salt = base64_decode(salt_b64);
-  if (!salt || salt->empty()) return fail(ErrorKind::authentication, "invalid SCRAM salt");
+  if (!salt) return fail(ErrorKind::authentication, "invalid SCRAM salt: " + salt.error().text);
+  if (salt->empty()) return fail(ErrorKind::authentication, "invalid SCRAM salt: empty");
 
   std::string salted(32, '\0');
   if (PKCS5_PBKDF2_HMAC(password_.data(), static_cast<int>(password_.size()),
@@ -233,7 +236,8 @@ Result<void> ScramClient::verify_server_final(std::string_view server_final) {
   const auto sig = base64_decode(attribute(server_final, 'v'));
   const std::string expected = hmac_sha256(server_key_, auth_message_);
   wipe(server_key_);
-  if (!sig || sig->size() != expected.size() || CRYPTO_memcmp(sig->data(), expected.data(), expected.size()) != 0) {
+  if (!sig) return fail(ErrorKind::authentication, "the server's SCRAM signature is not base64");
+  if (sig->size() != expected.size() || CRYPTO_memcmp(sig->data(), expected.data(), expected.size()) != 0) {
     return fail(ErrorKind::authentication, "the server's SCRAM signature is wrong");
   }
   return {};

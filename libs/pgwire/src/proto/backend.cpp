@@ -10,9 +10,11 @@ using detail::ByteReader;
 
 namespace {
 
-ondrel::Unexpected<Error> malformed(char type) {
+// Every check names its own reason, so a refused message says what was wrong with it.
+ondrel::Unexpected<Error> malformed(char type, std::string_view reason) {
   return fail(ErrorKind::protocol, std::string("malformed message of type '") +
-                                       (type >= 0x20 && type < 0x7f ? std::string(1, type) : std::string("?")) + "'");
+                                       (type >= 0x20 && type < 0x7f ? std::string(1, type) : std::string("?")) +
+                                       "': " + std::string(reason));
 }
 
 Result<ServerMessage> parse_fields(std::string_view body, char type) {
@@ -20,24 +22,25 @@ Result<ServerMessage> parse_fields(std::string_view body, char type) {
   ServerMessage msg;
   for (;;) {
     const auto code = static_cast<char>(r.u8());
-    if (!r.ok()) return malformed(type);
+    if (!r.ok()) return malformed(type, "field list without its terminator");
     if (code == '\0') break;
     const auto value = r.cstr();
-    if (!r.ok()) return malformed(type);
+    if (!r.ok()) return malformed(type, "field value without its NUL");
     msg.fields.emplace_back(code, std::string(value));
   }
-  if (!r.at_end()) return malformed(type);
+  if (!r.at_end()) return malformed(type, "bytes after the field list");
   return msg;
 }
 
 Result<BackendMessage> parse_row_description(std::string_view body) {
   ByteReader r(body);
   const auto count = r.i16();
-  if (!r.ok() || count < 0) return malformed('T');
+  if (!r.ok()) return malformed('T', "no column count");
+  if (count < 0) return malformed('T', "negative column count");
   RowDescription d;
   // Each column takes at least 19 bytes, so a count the body cannot hold is refused before
   // anything is reserved.
-  if (static_cast<std::size_t>(count) * 19 > r.remaining()) return malformed('T');
+  if (static_cast<std::size_t>(count) * 19 > r.remaining()) return malformed('T', "column count exceeds body");
   d.columns.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     Column c;
@@ -48,25 +51,28 @@ Result<BackendMessage> parse_row_description(std::string_view body) {
     c.type_size = r.i16();
     c.type_modifier = r.i32();
     const auto format = r.i16();
-    if (!r.ok() || (format != 0 && format != 1)) return malformed('T');
+    if (!r.ok()) return malformed('T', "truncated column");
+    if (format != 0 && format != 1) return malformed('T', "unknown column format");
     c.format = static_cast<Format>(format);
     d.columns.push_back(std::move(c));
   }
-  if (!r.at_end()) return malformed('T');
+  if (!r.at_end()) return malformed('T', "bytes after the last column");
   return d;
 }
 
 Result<BackendMessage> parse_data_row(std::string_view body) {
   ByteReader r(body);
   const auto count = r.i16();
-  if (!r.ok() || count < 0) return malformed('D');
+  if (!r.ok()) return malformed('D', "no field count");
+  if (count < 0) return malformed('D', "negative field count");
   for (int i = 0; i < count; ++i) {
     const auto len = r.i32();
-    if (!r.ok() || len < -1) return malformed('D');
+    if (!r.ok()) return malformed('D', "fewer fields than counted");
+    if (len < -1) return malformed('D', "negative field length");
     if (len > 0) r.bytes(static_cast<std::size_t>(len));
-    if (!r.ok()) return malformed('D');
+    if (!r.ok()) return malformed('D', "field longer than the message");
   }
-  if (!r.at_end()) return malformed('D');
+  if (!r.at_end()) return malformed('D', "bytes after the last field");
   return DataRow{body, static_cast<std::uint16_t>(count)};
 }
 
@@ -76,12 +82,14 @@ Result<BackendMessage> parse_copy_response(char type, std::string_view body) {
   c.kind = type;
   const auto overall = r.u8();
   const auto count = r.i16();
-  if (!r.ok() || overall > 1 || count < 0) return malformed(type);
+  if (!r.ok()) return malformed(type, "truncated copy header");
+  if (overall > 1) return malformed(type, "unknown copy format");
+  if (count < 0) return malformed(type, "negative column count");
   c.format = static_cast<Format>(overall);
-  if (static_cast<std::size_t>(count) * 2 != r.remaining()) return malformed(type);
+  if (static_cast<std::size_t>(count) * 2 != r.remaining()) return malformed(type, "column formats do not match their count");
   for (int i = 0; i < count; ++i) {
     const auto f = r.i16();
-    if (f != 0 && f != 1) return malformed(type);
+    if (f != 0 && f != 1) return malformed(type, "unknown column format");
     c.column_formats.push_back(static_cast<Format>(f));
   }
   return c;
@@ -89,7 +97,7 @@ Result<BackendMessage> parse_copy_response(char type, std::string_view body) {
 
 template <class M>
 Result<BackendMessage> empty_body(char type, std::string_view body) {
-  if (!body.empty()) return malformed(type);
+  if (!body.empty()) return malformed(type, "body on a message that has none");
   return M{};
 }
 
@@ -154,33 +162,38 @@ Result<BackendMessage> parse_backend_message(const Frame& frame) {
       ByteReader r(body);
       AuthRequest a;
       a.code = r.i32();
-      if (!r.ok()) return malformed('R');
+      if (!r.ok()) return malformed('R', "no authentication code");
       a.data = r.rest();
-      if (a.code == 5 && a.data.size() != 4) return malformed('R');
-      if ((a.code == 0 || a.code == 3) && !a.data.empty()) return malformed('R');
+      if (a.code == 5 && a.data.size() != 4) return malformed('R', "MD5 salt is not 4 bytes");
+      if ((a.code == 0 || a.code == 3) && !a.data.empty()) return malformed('R', "data after an authentication code that has none");
       return a;
     }
     case 'K': {
       ByteReader r(body);
       BackendKey k{r.i32(), r.i32()};
-      if (!r.at_end()) return malformed('K');
+      if (!r.ok()) return malformed('K', "truncated key");
+      if (!r.at_end()) return malformed('K', "bytes after the key");
       return k;
     }
     case 'S': {
       ByteReader r(body);
       ParameterStatus p{r.cstr(), r.cstr()};
-      if (!r.at_end()) return malformed('S');
+      if (!r.ok()) return malformed('S', "name or value without its NUL");
+      if (!r.at_end()) return malformed('S', "bytes after the value");
       return p;
     }
     case 'Z': {
-      if (body.size() != 1 || (body[0] != 'I' && body[0] != 'T' && body[0] != 'E')) return malformed('Z');
+      if (body.size() != 1) return malformed('Z', "status is not one byte");
+      if (body[0] != 'I' && body[0] != 'T' && body[0] != 'E') return malformed('Z', "unknown transaction status");
       return ReadyForQuery{body[0]};
     }
     case 'T': return parse_row_description(body);
     case 't': {
       ByteReader r(body);
       const auto count = r.i16();
-      if (!r.ok() || count < 0 || static_cast<std::size_t>(count) * 4 != r.remaining()) return malformed('t');
+      if (!r.ok()) return malformed('t', "no type count");
+      if (count < 0) return malformed('t', "negative type count");
+      if (static_cast<std::size_t>(count) * 4 != r.remaining()) return malformed('t', "types do not match their count");
       ParameterDescription d;
       d.types.reserve(static_cast<std::size_t>(count));
       for (int i = 0; i < count; ++i) d.types.push_back(static_cast<std::uint32_t>(r.i32()));
@@ -190,7 +203,8 @@ Result<BackendMessage> parse_backend_message(const Frame& frame) {
     case 'C': {
       ByteReader r(body);
       CommandComplete c{r.cstr()};
-      if (!r.at_end()) return malformed('C');
+      if (!r.ok()) return malformed('C', "tag without its NUL");
+      if (!r.at_end()) return malformed('C', "bytes after the tag");
       return c;
     }
     case 'N': {
@@ -209,7 +223,8 @@ Result<BackendMessage> parse_backend_message(const Frame& frame) {
       n.process_id = r.i32();
       n.channel = r.cstr();
       n.payload = r.cstr();
-      if (!r.at_end()) return malformed('A');
+      if (!r.ok()) return malformed('A', "truncated notification");
+      if (!r.at_end()) return malformed('A', "bytes after the payload");
       return n;
     }
     case 'G':
@@ -222,9 +237,13 @@ Result<BackendMessage> parse_backend_message(const Frame& frame) {
       NegotiateProtocol n;
       n.newest_minor = r.i32();
       const auto count = r.i32();
-      if (!r.ok() || count < 0 || static_cast<std::size_t>(count) > r.remaining()) return malformed('v');
+      if (!r.ok()) return malformed('v', "truncated header");
+      if (count < 0) return malformed('v', "negative option count");
+      // Each option takes at least its NUL, so a count the body cannot hold is refused first.
+      if (static_cast<std::size_t>(count) > r.remaining()) return malformed('v', "option count exceeds body");
       for (int i = 0; i < count; ++i) n.unknown_options.push_back(r.cstr());
-      if (!r.at_end()) return malformed('v');
+      if (!r.ok()) return malformed('v', "option without its NUL");
+      if (!r.at_end()) return malformed('v', "bytes after the options");
       return n;
     }
     case '1': return empty_body<ParseComplete>('1', body);

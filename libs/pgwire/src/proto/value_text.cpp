@@ -13,7 +13,10 @@
 namespace pgwire::detail {
 namespace {
 
-Result<Value> bad(std::string_view what) { return fail(ErrorKind::protocol, "invalid text " + std::string(what) + " value"); }
+// Every check names its own reason, so a refused value says what was wrong with it.
+Result<Value> bad(std::string_view what, std::string_view reason) {
+  return fail(ErrorKind::protocol, "invalid text " + std::string(what) + " value: " + std::string(reason));
+}
 
 template <class T>
 bool parse_int(std::string_view s, T& out) {
@@ -106,11 +109,12 @@ Result<Value> decode_timestamp(std::uint32_t type, std::string_view s) {
   if (s == "-infinity") return tz ? Value{TimestampTz{timestamp_minus_infinity}} : Value{Timestamp{timestamp_minus_infinity}};
   std::int64_t y = 0, mo = 0, d = 0, t = 0;
   std::int32_t offset = 0;
-  if (!take_date(s, y, mo, d) || s.empty() || s[0] != ' ') return bad("timestamp");
+  if (!take_date(s, y, mo, d)) return bad("timestamp", "malformed date");
+  if (s.empty() || s[0] != ' ') return bad("timestamp", "no time after the date");
   s.remove_prefix(1);
-  if (!take_time(s, t)) return bad("timestamp");
-  if (tz && !take_offset(s, offset)) return bad("timestamptz");
-  if (!take_bc(s, y)) return bad("timestamp");
+  if (!take_time(s, t)) return bad("timestamp", "malformed time of day");
+  if (tz && !take_offset(s, offset)) return bad("timestamptz", "malformed time zone offset");
+  if (!take_bc(s, y)) return bad("timestamp", "text after the value");
   const std::int64_t micros = std::int64_t{days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))} *
                                   86'400'000'000LL + t - std::int64_t{offset} * 1'000'000;
   return tz ? Value{TimestampTz{micros}} : Value{Timestamp{micros}};
@@ -134,18 +138,19 @@ Result<Value> decode_interval(std::string_view s) {
       // Hours may exceed two digits in an interval.
       const auto colon = t.find(':');
       std::int64_t hours = 0;
-      if (!parse_int(t.substr(0, colon), hours)) return bad("interval");
+      if (!parse_int(t.substr(0, colon), hours)) return bad("interval", "malformed hours");
       std::string_view rest = t.substr(colon);
       std::string padded = "00" + std::string(rest);
       std::string_view p = padded;
       std::int64_t micros = 0;
-      if (!take_time(p, micros) || !p.empty()) return bad("interval");
+      if (!take_time(p, micros) || !p.empty()) return bad("interval", "malformed time part");
       iv.micros += sign * (hours * 3'600'000'000LL + micros);
       s.remove_prefix(token.size());
       continue;
     }
     std::int64_t n = 0;
-    if (!parse_int(token, n) || space == std::string_view::npos) return bad("interval");
+    if (!parse_int(token, n)) return bad("interval", "malformed number");
+    if (space == std::string_view::npos) return bad("interval", "number without a unit");
     s.remove_prefix(space + 1);
     const auto unit_end = s.find(' ');
     const auto unit = s.substr(0, unit_end);
@@ -156,7 +161,7 @@ Result<Value> decode_interval(std::string_view s) {
     } else if (unit == "day" || unit == "days") {
       iv.days += static_cast<std::int32_t>(n);
     } else {
-      return bad("interval");
+      return bad("interval", "unknown unit");
     }
     s.remove_prefix(unit.size());
   }
@@ -174,12 +179,12 @@ Result<Value> decode_bytea(std::string_view s) {
   std::string out;
   if (s.starts_with("\\x")) {
     s.remove_prefix(2);
-    if (s.size() % 2 != 0) return bad("bytea");
+    if (s.size() % 2 != 0) return bad("bytea", "odd number of hex digits");
     out.reserve(s.size() / 2);
     for (std::size_t i = 0; i < s.size(); i += 2) {
       const int hi = hex_digit(s[i]);
       const int lo = hex_digit(s[i + 1]);
-      if (hi < 0 || lo < 0) return bad("bytea");
+      if (hi < 0 || lo < 0) return bad("bytea", "not a hex digit");
       out.push_back(static_cast<char>(hi * 16 + lo));
     }
     return Value{Bytes{std::move(out)}};
@@ -196,7 +201,7 @@ Result<Value> decode_bytea(std::string_view s) {
       out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
       i += 3;
     } else {
-      return bad("bytea");
+      return bad("bytea", "malformed escape");
     }
   }
   return Value{Bytes{std::move(out)}};
@@ -208,11 +213,11 @@ Result<Value> decode_inet(std::uint32_t type, std::string_view s) {
   const auto slash = s.find('/');
   const std::string address(s.substr(0, slash));
   in.v6 = address.find(':') != std::string::npos;
-  if (inet_pton(in.v6 ? AF_INET6 : AF_INET, address.c_str(), in.address.data()) != 1) return bad("inet");
+  if (inet_pton(in.v6 ? AF_INET6 : AF_INET, address.c_str(), in.address.data()) != 1) return bad("inet", "malformed address");
   const int max_bits = in.v6 ? 128 : 32;
   int bits = max_bits;
   if (slash != std::string_view::npos && (!parse_int(s.substr(slash + 1), bits) || bits < 0 || bits > max_bits)) {
-    return bad("inet");
+    return bad("inet", "malformed prefix length");
   }
   in.prefix = static_cast<std::uint8_t>(bits);
   return Value{in};
@@ -230,7 +235,7 @@ Result<Value> decode_money(std::string_view s) {
     if (c == '-' || c == '(' || c == ')') {
       negative = true;
     } else if (c >= '0' && c <= '9') {
-      if (units > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return bad("money");
+      if (units > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return bad("money", "amount out of range");
       units = units * 10 + (c - '0');
       any = true;
       if (frac_digits >= 0) ++frac_digits;
@@ -243,7 +248,7 @@ Result<Value> decode_money(std::string_view s) {
       return Value{std::string(s)};
     }
   }
-  if (!any) return bad("money");
+  if (!any) return bad("money", "no digits");
   if (frac_digits != 2 && frac_digits != -1) return Value{std::string(s)};
   if (frac_digits < 0) units *= 100;
   return Value{Money{negative ? -units : units}};
@@ -258,19 +263,27 @@ class ArrayTextParser {
   Result<Value> parse() {
     if (!s_.empty() && s_[0] == '[') {
       const auto eq = s_.find('=');
-      if (eq == std::string_view::npos) return bad("array");
+      if (eq == std::string_view::npos) return bad("array", "bounds without '='");
       s_.remove_prefix(eq + 1);
     }
     Array a;
     a.element_oid = element_;
-    if (!parse_level(a, 0) || pos_ != s_.size()) return bad("array");
+    if (!parse_level(a, 0)) return bad("array", reason_);
+    if (pos_ != s_.size()) return bad("array", "text after the closing brace");
     if (a.elements.empty()) a.dimensions.clear();
     return Value{std::move(a)};
   }
 
  private:
+  // Records why the text is refused; always answers false.
+  bool refuse(const char* reason) {
+    reason_ = reason;
+    return false;
+  }
+
   bool parse_level(Array& a, std::size_t depth) {
-    if (depth >= 6 || pos_ >= s_.size() || s_[pos_] != '{') return false;
+    if (depth >= 6) return refuse("nested too deeply");
+    if (pos_ >= s_.size() || s_[pos_] != '{') return refuse("no opening brace");
     ++pos_;
     if (a.dimensions.size() <= depth) a.dimensions.push_back(0);
     std::int32_t count = 0;
@@ -279,14 +292,14 @@ class ArrayTextParser {
       return check_count(a, depth, 0);
     }
     for (;;) {
-      if (pos_ >= s_.size()) return false;
+      if (pos_ >= s_.size()) return refuse("ends inside the array");
       if (s_[pos_] == '{') {
         if (!parse_level(a, depth + 1)) return false;
       } else if (!parse_element(a)) {
         return false;
       }
       ++count;
-      if (pos_ >= s_.size()) return false;
+      if (pos_ >= s_.size()) return refuse("ends inside the array");
       if (s_[pos_] == ',') {
         ++pos_;
         continue;
@@ -295,14 +308,15 @@ class ArrayTextParser {
         ++pos_;
         return check_count(a, depth, count);
       }
-      return false;
+      return refuse("no comma or closing brace after an element");
     }
   }
 
   bool check_count(Array& a, std::size_t depth, std::int32_t count) {
     auto& dim = a.dimensions[depth];
     if (dim == 0) dim = count;
-    return dim == count;
+    if (dim != count) return refuse("sub-arrays of different lengths");
+    return true;
   }
 
   bool parse_element(Array& a) {
@@ -312,11 +326,11 @@ class ArrayTextParser {
       quoted = true;
       ++pos_;
       for (;;) {
-        if (pos_ >= s_.size()) return false;
+        if (pos_ >= s_.size()) return refuse("unterminated quoted element");
         char c = s_[pos_++];
         if (c == '"') break;
         if (c == '\\') {
-          if (pos_ >= s_.size()) return false;
+          if (pos_ >= s_.size()) return refuse("backslash at the end");
           c = s_[pos_++];
         }
         text.push_back(c);
@@ -325,19 +339,19 @@ class ArrayTextParser {
       while (pos_ < s_.size() && s_[pos_] != ',' && s_[pos_] != '}') {
         char c = s_[pos_++];
         if (c == '\\') {
-          if (pos_ >= s_.size()) return false;
+          if (pos_ >= s_.size()) return refuse("backslash at the end");
           c = s_[pos_++];
         }
         text.push_back(c);
       }
-      if (text.empty()) return false;
+      if (text.empty()) return refuse("empty element");
     }
     if (!quoted && text == "NULL") {
       a.elements.push_back(Value{Null{}});
       return true;
     }
     auto v = decode_text(element_, text);
-    if (!v) return false;
+    if (!v) return refuse("an element is not a valid value");
     a.elements.push_back(std::move(*v));
     return true;
   }
@@ -345,6 +359,7 @@ class ArrayTextParser {
   std::uint32_t element_;
   std::string_view s_;
   std::size_t pos_ = 0;
+  const char* reason_ = "";
 };
 
 }  // namespace
@@ -354,13 +369,13 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
     case oid::boolean:
       if (s == "t") return Value{true};
       if (s == "f") return Value{false};
-      return bad("bool");
+      return bad("bool", "neither t nor f");
     case oid::int2:
     case oid::int4:
     case oid::int8:
     case oid::oid: {
       std::int64_t v = 0;
-      if (!parse_int(s, v)) return bad("integer");
+      if (!parse_int(s, v)) return bad("integer", "not a whole number in range");
       return Value{v};
     }
     case oid::float4:
@@ -370,7 +385,8 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
       if (s == "-Infinity") return Value{-std::numeric_limits<double>::infinity()};
       double v = 0;
       const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-      if (ec != std::errc{} || ptr != s.data() + s.size()) return bad("float");
+      if (ec != std::errc{}) return bad("float", "not a number in range");
+      if (ptr != s.data() + s.size()) return bad("float", "text after the number");
       return Value{v};
     }
     case oid::numeric: return Value{Numeric{std::string(s)}};
@@ -380,18 +396,22 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
       if (s == "infinity") return Value{Date{date_infinity}};
       if (s == "-infinity") return Value{Date{date_minus_infinity}};
       std::int64_t y = 0, m = 0, d = 0;
-      if (!take_date(s, y, m, d) || !take_bc(s, y)) return bad("date");
+      if (!take_date(s, y, m, d)) return bad("date", "malformed date");
+      if (!take_bc(s, y)) return bad("date", "text after the value");
       return Value{Date{days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d))}};
     }
     case oid::time: {
       std::int64_t t = 0;
-      if (!take_time(s, t) || !s.empty()) return bad("time");
+      if (!take_time(s, t)) return bad("time", "malformed time of day");
+      if (!s.empty()) return bad("time", "text after the value");
       return Value{Time{t}};
     }
     case oid::timetz: {
       std::int64_t t = 0;
       std::int32_t offset = 0;
-      if (!take_time(s, t) || !take_offset(s, offset) || !s.empty()) return bad("timetz");
+      if (!take_time(s, t)) return bad("timetz", "malformed time of day");
+      if (!take_offset(s, offset)) return bad("timetz", "malformed time zone offset");
+      if (!s.empty()) return bad("timetz", "text after the value");
       return Value{TimeTz{t, offset}};
     }
     case oid::timestamp:
@@ -402,14 +422,15 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
       std::size_t n = 0;
       for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '-') continue;
-        if (i + 1 >= s.size() || n >= 16) return bad("uuid");
+        if (i + 1 >= s.size()) return bad("uuid", "odd number of hex digits");
+        if (n >= 16) return bad("uuid", "more than 16 bytes");
         const int hi = hex_digit(s[i]);
         const int lo = hex_digit(s[i + 1]);
-        if (hi < 0 || lo < 0) return bad("uuid");
+        if (hi < 0 || lo < 0) return bad("uuid", "not a hex digit");
         u.bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);
         ++i;
       }
-      if (n != 16) return bad("uuid");
+      if (n != 16) return bad("uuid", "fewer than 16 bytes");
       return Value{u};
     }
     case oid::json:
@@ -422,7 +443,7 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
       b.bit_count = static_cast<std::int32_t>(s.size());
       b.bits.assign((s.size() + 7) / 8, '\0');
       for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '0' && s[i] != '1') return bad("bit");
+        if (s[i] != '0' && s[i] != '1') return bad("bit", "a digit other than 0 or 1");
         if (s[i] == '1') b.bits[i / 8] = static_cast<char>(b.bits[i / 8] | (0x80 >> (i % 8)));
       }
       return Value{std::move(b)};
