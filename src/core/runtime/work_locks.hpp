@@ -51,7 +51,12 @@ struct WorkspaceSaveScope {
 template <class Body>
 asio::awaitable<std::invoke_result_t<Body&, std::uint64_t>> run_workspace_save(Body body) {
   auto scope = std::make_shared<detail::WorkspaceSaveScope>();
-  auto counted = [body = std::move(body), scope]() mutable { return body(scope->ticket); };
+  // The count ends when the body returns, not when the pool lets go of the body: that happens
+  // after the outcome is handed back, when the page may already have its answer.
+  auto counted = [body = std::move(body), scope = std::move(scope)]() mutable {
+    const auto ended = std::move(scope);
+    return body(ended->ticket);
+  };
   co_return co_await run_store_work(std::move(counted));
 }
 
