@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/dispatch/command_binding.hpp"
 #include "commands/dispatch/command_catalogue.hpp"
 #include "commands/dispatch/command_parameters.hpp"
 #include "commands/dispatch/dispatcher.hpp"
@@ -24,25 +25,25 @@ class CountingResponder final : public Responder {
   void reject(Json) override { g_answers.fetch_add(1, std::memory_order_relaxed); }
 };
 
-void trivial_sync(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::uint32_t>("value"));
-  if (!decoded) return call.reject_text(std::move(decoded).error());
+constexpr auto kValueParameters = parameters(json_arg<std::uint32_t>("value"));
+
+void trivial_sync(CommandCall& call, std::uint32_t /*value*/) { call.resolve(nullptr); }
+
+asio::awaitable<void> trivial_async(CommandCall& call, std::uint32_t /*value*/) {
   call.resolve(nullptr);
+  co_return;
 }
 
-asio::awaitable<void> trivial_async(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::uint32_t>("value"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  call.resolve(nullptr);
-}
-
-constexpr auto kTable = make_dispatch_table(std::array{sync_binding("bench_trivial_sync", trivial_sync),
-                                                      async_binding("bench_trivial_async", trivial_async)});
+constexpr auto kTable =
+    make_dispatch_table(std::array{uncatalogued_sync_binding<kValueParameters, trivial_sync>("bench_trivial_sync"),
+                                   uncatalogued_async_binding<kValueParameters, trivial_async>("bench_trivial_async")});
 
 void BM_MatchCatalogueName(benchmark::State& state) {
   // Matching over a table as large as the catalogue: the longest run of same-length names.
   std::vector<CommandBinding> all;
-  for (const auto& spec : command_catalogue()) all.push_back(sync_binding(spec.name, trivial_sync));
+  for (const auto& spec : command_catalogue()) {
+    all.push_back(uncatalogued_sync_binding<kValueParameters, trivial_sync>(spec.name));
+  }
   std::array<std::uint16_t, kNameLengthSlots> starts{};
   std::size_t next = 0;
   for (std::size_t slot = 0; slot < kNameLengthSlots; ++slot) {

@@ -7,13 +7,13 @@
 
 #include "commands/connections/sqlserver_account_commands.hpp"
 #include "commands/connections/ssh_host_key_commands.hpp"
-#include "commands/dispatch/dispatch_table.hpp"
+#include "commands/dispatch/command_binding.hpp"
 
 namespace ondrel::commands {
 
 inline constexpr std::array kConnectionCommandBindings{
-    sync_binding("pending_ssh_host_key", pending_ssh_host_key_command),
-    sync_binding("sqlserver_windows_account", sqlserver_windows_account_command),
+    sync_binding<kPendingSshHostKeyParameters, pending_ssh_host_key_command>("pending_ssh_host_key"),
+    sync_binding<kSqlServerWindowsAccountParameters, sqlserver_windows_account_command>("sqlserver_windows_account"),
 };
 
 }  // namespace ondrel::commands

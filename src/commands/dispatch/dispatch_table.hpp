@@ -21,19 +21,14 @@ using SyncHandler = void (*)(CommandCall& call);
 // An asynchronous command: the same, inside its own task; the call lives in that task.
 using AsyncHandler = asio::awaitable<void> (*)(CommandCall& call);
 
+// Made by the binding functions of command_binding.hpp, which decode the command's parameters
+// before its body runs.
 struct CommandBinding {
   std::string_view name;
   CommandKind kind;
   SyncHandler sync = nullptr;
   AsyncHandler async = nullptr;
 };
-
-constexpr CommandBinding sync_binding(std::string_view name, SyncHandler handler) {
-  return {name, CommandKind::sync_command, handler, nullptr};
-}
-constexpr CommandBinding async_binding(std::string_view name, AsyncHandler handler) {
-  return {name, CommandKind::async_command, nullptr, handler};
-}
 
 inline constexpr std::size_t kNameLengthSlots = kLongestCommandName - kShortestCommandName + 2;
 

@@ -11,8 +11,8 @@
 namespace ondrel::commands {
 namespace {
 
-// One list per command family, in the family's folder. The table is checked when it is built
-// (lengths, duplicates, kinds); the command tests check every binding against the catalogue.
+// One list per command family, in the family's folder. Each binding is checked against the
+// catalogue as it is compiled, and the table when it is built (lengths, duplicates, kinds).
 constexpr auto kTable = make_dispatch_table(join_bindings(kConnectionCommandBindings, kSqlCommandBindings,
                                                           kTransactionCommandBindings, kStoreCommandBindings,
                                                           kWindowCommandBindings, kLifecycleCommandBindings));

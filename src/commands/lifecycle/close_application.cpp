@@ -1,26 +1,19 @@
 #include "commands/lifecycle/close_application.hpp"
 
-#include "commands/dispatch/argument_reader.hpp"
 #include "commands/dispatch/command_answer.hpp"
-#include "core/connections/connection_manager.hpp"
 #include "core/runtime/offload.hpp"
 
 namespace ondrel::commands {
 
-asio::awaitable<void> close_application(CommandCall& call) {
-  auto manager = ArgumentReader(call).state<connections::ConnectionManager>("connections");
-  if (!manager) {
-    call.reject_text(std::move(manager).error());
-    co_return;
-  }
+asio::awaitable<void> close_application_command(CommandCall& call, connections::ConnectionManager* connections,
+                                                AppHandle* app) {
   // A second close after an approved quit goes through: the first one may have been answered
   // while the shell was still on its way out.
-  auto permit = co_await (*manager)->shutdown_gate().prepare_quit(true);
+  auto permit = co_await connections->shutdown_gate().prepare_quit(true);
   if (!permit) {
     call.reject(answer_json(permit.error()));
     co_return;
   }
-  AppHandle* app = call.context().app;
   if (app != nullptr) {
     // The shell carries the save to its event loop and waits for it: not on a task thread.
     auto save = [app] { app->save_main_window_state(); };

@@ -5,9 +5,13 @@
 #include <asio/awaitable.hpp>
 
 #include "commands/dispatch/command_call.hpp"
+#include "commands/dispatch/command_parameters.hpp"
+#include "core/connections/connection_manager.hpp"
 
 namespace ondrel::commands {
 
-asio::awaitable<void> close_application(CommandCall& call);
+inline constexpr auto kCloseApplicationParameters = parameters(state_arg<connections::ConnectionManager>(), app_arg());
+asio::awaitable<void> close_application_command(CommandCall& call, connections::ConnectionManager* connections,
+                                                AppHandle* app);
 
 }  // namespace ondrel::commands

@@ -3,13 +3,13 @@
 
 #include <array>
 
-#include "commands/dispatch/dispatch_table.hpp"
+#include "commands/dispatch/command_binding.hpp"
 #include "commands/lifecycle/close_application.hpp"
 
 namespace ondrel::commands {
 
-inline constexpr std::array<CommandBinding, 1> kLifecycleCommandBindings{
-    async_binding("close_application", close_application),
+inline constexpr std::array kLifecycleCommandBindings{
+    async_binding<kCloseApplicationParameters, close_application_command>("close_application"),
 };
 
 }  // namespace ondrel::commands

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "commands/dispatch/dispatch_table.hpp"
+#include "commands/dispatch/command_binding.hpp"
 
 namespace ondrel::commands {
 

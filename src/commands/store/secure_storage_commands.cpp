@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "commands/dispatch/command_answer.hpp"
-#include "commands/dispatch/command_parameters.hpp"
 #include "core/runtime/offload.hpp"
 #include "core/store/known_hosts_cache.hpp"
 #include "core/store/secure_storage_actions.hpp"
@@ -25,31 +24,22 @@ Expected<std::string, AppError> status_text(Expected<SecureStorageStatus, AppErr
 }  // namespace
 
 // The key cell is waited for on the blocking pool: the store-open thread may still be loading it.
-asio::awaitable<void> get_secure_storage_status_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, state_arg<SecureStorageManager>("secureStorage"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [manager] = *decoded;
-  auto body = [manager = manager] { return std::string(store::to_string(manager->status())); };
+asio::awaitable<void> get_secure_storage_status_command(CommandCall& call, SecureStorageManager* manager) {
+  auto body = [manager] { return std::string(store::to_string(manager->status())); };
   auto status = co_await runtime::run_blocking(std::move(body));
   call.resolve(Json(std::move(status)));
 }
 
-asio::awaitable<void> activate_secure_storage_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, state_arg<SecureStorageManager>("secureStorage"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [manager, state] = *decoded;
-  auto body = [manager = manager, state = state] { return status_text(store::activate_secure_storage(*manager, *state)); };
+asio::awaitable<void> activate_secure_storage_command(CommandCall& call, SecureStorageManager* manager,
+                                                      ProfileStoreState* state) {
+  auto body = [manager, state] { return status_text(store::activate_secure_storage(*manager, *state)); };
   auto outcome = co_await runtime::run_blocking(std::move(body));
   answer(call, std::move(outcome));
 }
 
-asio::awaitable<void> reset_secure_storage_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, state_arg<SecureStorageManager>("secureStorage"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [manager, state] = *decoded;
-  auto body = [manager = manager, state = state] {
+asio::awaitable<void> reset_secure_storage_command(CommandCall& call, SecureStorageManager* manager,
+                                                   ProfileStoreState* state) {
+  auto body = [manager, state] {
     // The trusted SSH host keys are read again from the fresh store.
     auto reload_host_keys = [](const std::shared_ptr<store::ProfileStore>& fresh) { store::reload_known_hosts_cache(fresh); };
     return status_text(store::reset_secure_storage(*manager, *state, {}, reload_host_keys));

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "commands/dispatch/command_answer.hpp"
-#include "commands/dispatch/command_parameters.hpp"
 #include "contracts/json.hpp"
 #include "contracts/settings.hpp"
 #include "core/runtime/work_locks.hpp"
@@ -44,11 +43,8 @@ asio::awaitable<void> answer_saved_settings(CommandCall& call, const ProfileStor
 
 }  // namespace
 
-asio::awaitable<void> load_settings_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [state] = *decoded;
-  auto body = [state = state] {
+asio::awaitable<void> load_settings_command(CommandCall& call, ProfileStoreState* state) {
+  auto body = [state] {
     return state->with_store([](ProfileStore& store) -> Expected<Json, AppError> {
       auto document = store::load_settings(store);
       if (!document) return Unexpected(std::move(document).error());
@@ -60,19 +56,13 @@ asio::awaitable<void> load_settings_command(CommandCall& call) {
   answer(call, std::move(outcome));
 }
 
-asio::awaitable<void> update_settings_command(CommandCall& call) {
-  // Decoded before any store work: the reader fills gaps with defaults and takes over older keys.
-  auto decoded = decode_parameters(call, json_arg<Json>("settings"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [settings, state] = *decoded;
+// Read before any store work: the reader fills gaps with defaults and takes over older keys.
+asio::awaitable<void> update_settings_command(CommandCall& call, Json& settings, ProfileStoreState* state) {
   auto document = SettingsDocument::from_payload_json(std::move(settings));
   co_await answer_saved_settings(call, *state, std::move(document));
 }
 
-asio::awaitable<void> reset_settings_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [state] = *decoded;
+asio::awaitable<void> reset_settings_command(CommandCall& call, ProfileStoreState* state) {
   auto document = SettingsDocument::defaults();
   co_await answer_saved_settings(call, *state, std::move(document));
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/dispatch/command_parameters.hpp"
 #include "commands/store/store_work_answer.hpp"
 
 namespace ondrel::commands {
@@ -70,85 +69,62 @@ json::Read<SaveSqlDocumentArgument> SaveSqlDocumentArgument::from_json(const Jso
   return out;
 }
 
-asio::awaitable<void> attach_sql_root_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<AttachSqlRootArgument>("request"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [argument, state] = *decoded;
+asio::awaitable<void> attach_sql_root_command(CommandCall& call, AttachSqlRootArgument& argument,
+                                              ProfileStoreState* state) {
   auto operation = [request = std::move(argument.request)](ProfileStore& store) {
     return sql_files::attach_sql_root(store, request);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> list_sql_roots_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [workspace_id, state] = *decoded;
+asio::awaitable<void> list_sql_roots_command(CommandCall& call, std::string& workspace_id, ProfileStoreState* state) {
   auto operation = [workspace_id = std::move(workspace_id)](ProfileStore& store) {
     return sql_files::list_sql_roots(store, workspace_id);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> list_sql_files_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("rootId"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [root_id, state] = *decoded;
+asio::awaitable<void> list_sql_files_command(CommandCall& call, std::string& root_id, ProfileStoreState* state) {
   auto operation = [root_id = std::move(root_id)](ProfileStore& store) {
     return sql_files::list_sql_files(store, root_id);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> open_sql_file_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<OpenSqlFileArgument>("request"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [argument, state] = *decoded;
+asio::awaitable<void> open_sql_file_command(CommandCall& call, OpenSqlFileArgument& argument,
+                                            ProfileStoreState* state) {
   auto operation = [request = std::move(argument.request)](ProfileStore& store) {
     return sql_files::open_sql_file(store, request);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> create_sql_file_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<CreateSqlFileArgument>("request"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [argument, state] = *decoded;
+asio::awaitable<void> create_sql_file_command(CommandCall& call, CreateSqlFileArgument& argument,
+                                              ProfileStoreState* state) {
   auto operation = [request = std::move(argument.request)](ProfileStore& store) {
     return sql_files::create_sql_file(store, request);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> save_sql_file_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<SaveSqlFileArgument>("request"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [argument, state] = *decoded;
+asio::awaitable<void> save_sql_file_command(CommandCall& call, SaveSqlFileArgument& argument,
+                                            ProfileStoreState* state) {
   auto operation = [request = std::move(argument.request)](ProfileStore& store) {
     return sql_files::save_sql_file(store, request);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> load_workspace_sql_draft_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [workspace_id, state] = *decoded;
+asio::awaitable<void> load_workspace_sql_draft_command(CommandCall& call, std::string& workspace_id,
+                                                       ProfileStoreState* state) {
   auto operation = [workspace_id = std::move(workspace_id)](ProfileStore& store) {
     return sql_files::load_workspace_sql_draft(store, workspace_id);
   };
   co_await answer_store_work(call, *state, std::move(operation));
 }
 
-asio::awaitable<void> save_sql_document_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<SaveSqlDocumentArgument>("request"),
-                                   state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [argument, state] = *decoded;
+asio::awaitable<void> save_sql_document_command(CommandCall& call, SaveSqlDocumentArgument& argument,
+                                                ProfileStoreState* state) {
   auto operation = [request = std::move(argument.request)](ProfileStore& store) {
     return sql_files::save_sql_document(store, request);
   };

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "commands/dispatch/command_answer.hpp"
-#include "commands/dispatch/command_parameters.hpp"
 #include "commands/store/store_work_answer.hpp"
 #include "commands/store/workspace_save_slots.hpp"
 #include "core/profiles/workspace_tab_state.hpp"
@@ -26,11 +25,9 @@ struct SaveTurn {
 
 }  // namespace
 
-asio::awaitable<void> save_workspace_tab_state_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), json_arg<std::uint32_t>("version"),
-                                   json_arg<std::string>("payloadJson"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [workspace_id, version, payload_json, state] = *decoded;
+asio::awaitable<void> save_workspace_tab_state_command(CommandCall& call, std::string& workspace_id,
+                                                       std::uint32_t& version, std::string& payload_json,
+                                                       ProfileStoreState* state) {
   auto& slots = WorkspaceSaveSlots::process();
   const std::uint64_t sequence = slots.next_sequence();
 
@@ -47,7 +44,7 @@ asio::awaitable<void> save_workspace_tab_state_command(CommandCall& call) {
   auto receiver = slot->subscribe();
   PendingWorkspaceSave pending(slot, sequence);
 
-  auto write = [state = state, slot, sequence, workspace_id = workspace_id, version = version,
+  auto write = [state, slot, sequence, workspace_id = workspace_id, version = version,
                 payload_json = std::move(payload_json)](std::uint64_t) {
     if (slot->latest() > sequence) return SaveTurn{true, {}};
     auto outcome = state->with_store([&](ProfileStore& store) {
@@ -63,10 +60,8 @@ asio::awaitable<void> save_workspace_tab_state_command(CommandCall& call) {
   answer(call, std::move(newer));
 }
 
-asio::awaitable<void> load_workspace_tab_state_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("workspaceId"), state_arg<ProfileStoreState>("profiles"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [workspace_id, state] = *decoded;
+asio::awaitable<void> load_workspace_tab_state_command(CommandCall& call, std::string& workspace_id,
+                                                       ProfileStoreState* state) {
   auto operation = [workspace_id = std::move(workspace_id)](ProfileStore& store) -> Expected<Json, AppError> {
     auto stored = profiles::load_workspace_tab_state(store, workspace_id);
     if (!stored) return Unexpected(std::move(stored).error());

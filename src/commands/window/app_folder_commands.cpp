@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "commands/dispatch/command_answer.hpp"
-#include "commands/dispatch/command_parameters.hpp"
 #include "contracts/error.hpp"
 #include "base/utf8.hpp"
 #include "core/store/store_open_thread.hpp"
@@ -28,16 +27,12 @@ Expected<std::string, AppError> as_text(Expected<std::filesystem::path, AppError
 
 }  // namespace
 
-void get_app_data_dir_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, app_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
+void get_app_data_dir_command(CommandCall& call, AppHandle* /*app*/) {
   answer(call, as_text(data_folder()));
 }
 
 // The settings live in the encrypted store, so the store file is the settings file.
-void get_settings_file_path_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, app_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
+void get_settings_file_path_command(CommandCall& call, AppHandle* /*app*/) {
   auto folder = data_folder();
   if (folder) *folder /= store::kStoreFileName;
   answer(call, as_text(std::move(folder)));

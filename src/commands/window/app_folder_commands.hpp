@@ -3,10 +3,14 @@
 // that holds the settings. Nothing is created or opened.
 
 #include "commands/dispatch/command_call.hpp"
+#include "commands/dispatch/command_parameters.hpp"
 
 namespace ondrel::commands {
 
-void get_app_data_dir_command(CommandCall& call);
-void get_settings_file_path_command(CommandCall& call);
+inline constexpr auto kGetAppDataDirParameters = parameters(app_arg());
+void get_app_data_dir_command(CommandCall& call, AppHandle* app);
+
+inline constexpr auto kGetSettingsFilePathParameters = parameters(app_arg());
+void get_settings_file_path_command(CommandCall& call, AppHandle* app);
 
 }  // namespace ondrel::commands

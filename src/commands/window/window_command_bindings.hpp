@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "commands/dispatch/dispatch_table.hpp"
+#include "commands/dispatch/command_binding.hpp"
 #include "commands/window/app_folder_commands.hpp"
 #include "commands/window/native_menu_commands.hpp"
 #include "commands/window/window_commands.hpp"
@@ -12,12 +12,12 @@
 namespace ondrel::commands {
 
 inline constexpr std::array kWindowCommandBindings{
-    sync_binding("set_title_bar_zoom", set_title_bar_zoom_command),
-    sync_binding("set_window_title", set_window_title_command),
-    sync_binding("reveal_main_window", reveal_main_window_command),
-    sync_binding("get_app_data_dir", get_app_data_dir_command),
-    sync_binding("get_settings_file_path", get_settings_file_path_command),
-    sync_binding("set_native_menu", set_native_menu_command),
+    sync_binding<kSetTitleBarZoomParameters, set_title_bar_zoom_command>("set_title_bar_zoom"),
+    sync_binding<kSetWindowTitleParameters, set_window_title_command>("set_window_title"),
+    sync_binding<kRevealMainWindowParameters, reveal_main_window_command>("reveal_main_window"),
+    sync_binding<kGetAppDataDirParameters, get_app_data_dir_command>("get_app_data_dir"),
+    sync_binding<kGetSettingsFilePathParameters, get_settings_file_path_command>("get_settings_file_path"),
+    sync_binding<kSetNativeMenuParameters, set_native_menu_command>("set_native_menu"),
 };
 
 }  // namespace ondrel::commands

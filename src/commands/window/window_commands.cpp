@@ -3,26 +3,19 @@
 #include <string>
 #include <utility>
 
-#include "commands/dispatch/command_parameters.hpp"
-#include "commands/window/window_reveal.hpp"
 #include "commands/window/window_reveal_tasks.hpp"
 
 namespace ondrel::commands {
 
 // The page reports its zoom for a title bar this shell does not draw: the value is checked and
 // dropped.
-void set_title_bar_zoom_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<double>("zoom"), window_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
+void set_title_bar_zoom_command(CommandCall& call, double /*zoom*/, const std::shared_ptr<CallingWindow>& /*window*/) {
   call.resolve(Json(nullptr));
 }
 
 // `edited` is part of the page's contract and must be a boolean, but the title alone is shown.
-void set_window_title_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("title"), json_arg<bool>("edited"), window_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
-  auto& [title, edited, window] = *decoded;
-  (void)edited;
+void set_window_title_command(CommandCall& call, const std::string& title, bool /*edited*/,
+                              const std::shared_ptr<CallingWindow>& window) {
   AppHandle* app = call.context().app;
   if (app == nullptr || window == nullptr) return call.reject_text("no window to title");
   auto applied = app->set_window_title(window->label(), title);
@@ -32,12 +25,8 @@ void set_window_title_command(CommandCall& call) {
 
 // The page shows its own window once its first view is ready; that moment also releases the
 // deferred start-up. A start-up failure text from the page has no crash reporter to go to yet.
-void reveal_main_window_command(CommandCall& call) {
-  auto decoded = decode_parameters(call, optional_arg<std::string>("failure"), state_arg<WindowReveal>("reveal"),
-                                   state_arg<LaunchState>("launch"), window_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
-  auto& [failure, reveal, launch, window] = *decoded;
-  (void)failure;
+void reveal_main_window_command(CommandCall& call, const std::optional<std::string>& /*failure*/,
+                                WindowReveal* reveal, LaunchState* launch, const std::shared_ptr<CallingWindow>& window) {
   reveal->revealed.store(true);
   AppHandle::WindowResult shown;
   if (reveal->reveal_requested.load() || !launch->background) {

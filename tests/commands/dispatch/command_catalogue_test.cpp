@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dispatch/catalogue_agreement.hpp"
 #include "commands/dispatch/command_catalogue.hpp"
 #include "commands/dispatch/dispatcher.hpp"
 #include "commands/dispatch/registered_commands.hpp"
@@ -126,6 +127,68 @@ TEST(RegisteredCommands, EveryRegisteredCommandIsInTheCatalogueWithItsKind) {
     EXPECT_EQ(find_command(registered_commands(), spec.name) != nullptr, is_registered) << spec.name;
   }
 }
+
+// What a body may do differently from its catalogue entry: the page-visible parameters never
+// differ; the wiring may be left out, and state objects may stand in for the application handle.
+TEST(CatalogueAgreement, PageParametersAreTheContractTheWiringMayDiffer) {
+  using S = StateObject;
+  const auto json = [](std::string_view key) { return ParamSpec{key, ParamSource::json, false, {}, S::none}; };
+  const auto opt = [](std::string_view key) { return ParamSpec{key, ParamSource::json, true, {}, S::none}; };
+  const auto channel = [](std::string_view key) { return ParamSpec{key, ParamSource::channel, false, {}, S::none}; };
+  const auto state = [](S object) { return ParamSpec{state_parameter_name(object), ParamSource::state, false, {}, object}; };
+  const ParamSpec app{"app", ParamSource::app, false, {}, S::none};
+  const ParamSpec window{"window", ParamSource::window, false, {}, S::none};
+  const ParamSpec unknown_state{"counter", ParamSource::state, false, {}, S::none};
+  struct Case {
+    const char* name;
+    std::vector<ParamSpec> entry;
+    std::vector<ParamSpec> body;
+    Disagreement expected;
+  };
+  const Case cases[] = {
+      {"same list", {json("a"), state(S::ConnectionManager), app}, {json("a"), state(S::ConnectionManager), app},
+       Disagreement::none},
+      {"state objects at the handle's place", {json("a"), app},
+       {json("a"), state(S::SecureStorageManager), state(S::ProfileStoreState)}, Disagreement::none},
+      {"unused wiring left out", {opt("f"), state(S::WindowReveal), state(S::CrashReporting), window},
+       {opt("f"), state(S::WindowReveal), window}, Disagreement::none},
+      {"no parameters at all", {}, {}, Disagreement::none},
+      {"a page parameter left out", {json("a"), json("b"), app}, {json("a"), app},
+       Disagreement::page_parameter_left_out},
+      {"the last page parameter left out", {json("a"), json("b")}, {json("a")}, Disagreement::page_parameter_left_out},
+      {"page parameters swapped", {json("a"), json("b")}, {json("b"), json("a")},
+       Disagreement::page_parameter_differs},
+      {"a channel decoded as JSON", {channel("onEvent")}, {json("onEvent")}, Disagreement::page_parameter_differs},
+      {"required where the catalogue has optional", {opt("a")}, {json("a")}, Disagreement::optional_differs},
+      {"an extra page parameter", {json("a"), app}, {json("a"), json("b")}, Disagreement::page_parameter_not_listed},
+      {"an extra page parameter at the end", {json("a")}, {json("a"), json("b")},
+       Disagreement::page_parameter_not_listed},
+      {"state decoded before a page parameter", {json("a"), state(S::ConnectionManager)},
+       {state(S::ConnectionManager), json("a")}, Disagreement::page_parameter_left_out},
+      {"a state object not given and no handle", {json("a"), state(S::ConnectionManager)},
+       {json("a"), state(S::ProfileStoreState)}, Disagreement::state_not_given},
+      {"a state type the catalogue does not know", {app}, {unknown_state}, Disagreement::state_unknown},
+      {"a window the catalogue does not give", {json("a"), app}, {json("a"), window},
+       Disagreement::app_or_window_not_given},
+      {"the handle where the catalogue has none", {state(S::ConnectionManager)}, {app},
+       Disagreement::app_or_window_not_given},
+  };
+  for (const auto& c : cases) {
+    const CommandSpec entry{"test_command", CommandKind::sync_command, c.entry, ErrorRecord::app_error, 3};
+    const Disagreement found = parameters_disagreement(entry, c.body);
+    EXPECT_EQ(disagreement_text(found), disagreement_text(c.expected)) << c.name;
+  }
+}
+
+// The same check at compile time, as the bindings use it, on real catalogue entries.
+static_assert(binding_disagreement("set_window_title", CommandKind::sync_command,
+                                   std::array{ParamSpec{"title", ParamSource::json, false, {}, StateObject::none},
+                                              ParamSpec{"edited", ParamSource::json, false, {}, StateObject::none}}) ==
+              Disagreement::none);
+static_assert(binding_disagreement("set_window_title", CommandKind::async_command, std::array<ParamSpec, 0>{}) ==
+              Disagreement::kind_differs);
+static_assert(binding_disagreement("set_window_titles", CommandKind::sync_command, std::array<ParamSpec, 0>{}) ==
+              Disagreement::not_in_catalogue);
 
 }  // namespace
 }  // namespace ondrel::commands

@@ -10,6 +10,7 @@
 
 #include "commands/dispatch/argument_reader.hpp"
 #include "commands/dispatch/command_answer.hpp"
+#include "commands/dispatch/command_binding.hpp"
 #include "commands/dispatch/command_parameters.hpp"
 #include "commands/dispatch/dispatcher.hpp"
 #include "commands/dispatch/headless_shell.hpp"
@@ -51,32 +52,30 @@ Json echo_of(const std::string& text, const std::optional<std::uint32_t>& count)
   return Json{{"text", text}, {"count", count ? Json(*count) : Json(nullptr)}};
 }
 
-void sync_echo(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("text"), optional_arg<std::uint32_t>("count"),
-                                   state_arg<Counter>("counter"));
-  if (!decoded) return call.reject_text(std::move(decoded).error());
-  auto& [text, count, counter] = *decoded;
+constexpr auto kEchoParameters =
+    parameters(json_arg<std::string>("text"), optional_arg<std::uint32_t>("count"), state_arg<Counter>("counter"));
+
+void sync_echo(CommandCall& call, const std::string& text, const std::optional<std::uint32_t>& count, Counter* counter) {
   ++counter->calls;
   call.resolve(echo_of(text, count));
 }
 
-asio::awaitable<void> async_echo(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("text"), optional_arg<std::uint32_t>("count"),
-                                   state_arg<Counter>("counter"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [text, count, counter] = *decoded;
+asio::awaitable<void> async_echo(CommandCall& call, std::string& text, std::optional<std::uint32_t>& count,
+                                 Counter* counter) {
   ++counter->calls;
   call.resolve(echo_of(text, count));
+  co_return;
 }
 
 // Every parameter kind, in declaration order: the first failure is the one answered.
-void sync_every_kind(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<bool>("flag"), json_arg<std::int64_t>("offset"),
-                                   json_arg<double>("ratio"), json_arg<std::vector<std::string>>("ids"),
-                                   json_arg<Identity>("identity"), state_arg<Counter>("counter"), app_arg(),
-                                   window_arg());
-  if (!decoded) return call.reject_text(std::move(decoded).error());
-  auto& [flag, offset, ratio, ids, identity, counter, app, window] = *decoded;
+constexpr auto kEveryKindParameters =
+    parameters(json_arg<bool>("flag"), json_arg<std::int64_t>("offset"), json_arg<double>("ratio"),
+               json_arg<std::vector<std::string>>("ids"), json_arg<Identity>("identity"),
+               state_arg<Counter>("counter"), app_arg(), window_arg());
+
+void sync_every_kind(CommandCall& call, bool flag, std::int64_t offset, double /*ratio*/,
+                     const std::vector<std::string>& ids, const Identity& identity, Counter* counter, AppHandle* app,
+                     const std::shared_ptr<CallingWindow>& window) {
   ++counter->calls;
   call.resolve(Json{{"flag", flag},
                     {"offset", offset},
@@ -88,35 +87,35 @@ void sync_every_kind(CommandCall& call) {
 
 struct Missing {};
 
-void sync_missing_state(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("text"), state_arg<Missing>("missing"));
-  if (!decoded) return call.reject_text(std::move(decoded).error());
-  call.resolve(nullptr);
-}
+constexpr auto kMissingStateParameters = parameters(json_arg<std::string>("text"), state_arg<Missing>("missing"));
+
+void sync_missing_state(CommandCall& call, const std::string& /*text*/, Missing* /*missing*/) { call.resolve(nullptr); }
+
+constexpr auto kNoParameters = parameters();
 
 void sync_app_error(CommandCall& call) {
   answer(call, Expected<int, AppError>(Unexpected(AppError::of(ErrorCode::profile_not_found))));
 }
 
-asio::awaitable<void> async_channel(CommandCall& call) {
-  auto decoded = decode_parameters(call, channel_arg("onEvent", true), app_arg());
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [channel, app] = *decoded;
+constexpr auto kChannelParameters = parameters(channel_arg("onEvent", true), app_arg());
+
+asio::awaitable<void> async_channel(CommandCall& call, std::shared_ptr<PageChannel>& channel, AppHandle* app) {
   channel->send(Json{{"event", "progress"}});
   app->emit("test-finished", Json{{"ok", true}});
   call.resolve(nullptr);
+  co_return;
 }
 
-asio::awaitable<void> async_gated(CommandCall& call) {
-  auto decoded = decode_parameters(call, json_arg<std::string>("text"));
-  if (!decoded) co_return call.reject_text(std::move(decoded).error());
-  auto& [text] = *decoded;
+constexpr auto kGatedParameters = parameters(json_arg<std::string>("text"));
+
+asio::awaitable<void> async_gated(CommandCall& call, std::string& text) {
   if (text == "wait") {
     auto future = g_gate->future;
     // Blocking here on purpose: the test needs a task that is still running.
     future.wait();
   }
   call.resolve(text);
+  co_return;
 }
 
 asio::awaitable<void> async_faulting(CommandCall&) {
@@ -125,16 +124,16 @@ asio::awaitable<void> async_faulting(CommandCall&) {
 }
 
 constexpr auto kTestTable = make_dispatch_table(std::array{
-    sync_binding("cancel_sql", sync_echo),  // shortest possible name
-    sync_binding("report_sql_transaction_statement_failure", sync_echo),  // longest possible name
-    sync_binding("test_sync_echo", sync_echo),
-    async_binding("test_async_echo", async_echo),
-    sync_binding("test_every_kind", sync_every_kind),
-    sync_binding("test_missing_state", sync_missing_state),
-    sync_binding("test_app_error", sync_app_error),
-    async_binding("test_async_channel", async_channel),
-    async_binding("test_async_gated", async_gated),
-    async_binding("test_async_faulting", async_faulting),
+    uncatalogued_sync_binding<kEchoParameters, sync_echo>("cancel_sql"),  // shortest possible name
+    uncatalogued_sync_binding<kEchoParameters, sync_echo>("report_sql_transaction_statement_failure"),  // longest
+    uncatalogued_sync_binding<kEchoParameters, sync_echo>("test_sync_echo"),
+    uncatalogued_async_binding<kEchoParameters, async_echo>("test_async_echo"),
+    uncatalogued_sync_binding<kEveryKindParameters, sync_every_kind>("test_every_kind"),
+    uncatalogued_sync_binding<kMissingStateParameters, sync_missing_state>("test_missing_state"),
+    uncatalogued_sync_binding<kNoParameters, sync_app_error>("test_app_error"),
+    uncatalogued_async_binding<kChannelParameters, async_channel>("test_async_channel"),
+    uncatalogued_async_binding<kGatedParameters, async_gated>("test_async_gated"),
+    uncatalogued_async_binding<kNoParameters, async_faulting>("test_async_faulting"),
 });
 
 class DispatcherTest : public ::testing::Test {
