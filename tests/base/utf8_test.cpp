@@ -71,5 +71,12 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(to_valid("ok\xff\xc3\xa9\xe2\x82"), "ok\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+TEST(Utf8, FindsTheNulCharacter) {
+  EXPECT_TRUE(has_no_nul_character(""));
+  EXPECT_TRUE(has_no_nul_character("caf\xc3\xa9"));
+  EXPECT_FALSE(has_no_nul_character(std::string_view("a\0b", 3)));
+  EXPECT_FALSE(has_no_nul_character(std::string_view("\0", 1)));
+}
+
 }  // namespace
 }  // namespace ondrel::utf8

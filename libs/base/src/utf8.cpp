@@ -116,4 +116,6 @@ std::string to_valid(std::string_view bytes) {
   return out;
 }
 
+bool has_no_nul_character(std::string_view text) noexcept { return text.find('\0') == std::string_view::npos; }
+
 }  // namespace ondrel::utf8

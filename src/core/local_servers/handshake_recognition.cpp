@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contracts/ascii.hpp"
+
 namespace ondrel::local_servers {
 
 std::optional<std::string_view> engine_from_ssl_answer(std::uint8_t answer) noexcept {
@@ -20,16 +22,12 @@ namespace {
 constexpr std::uint8_t kProtocolVersion10 = 10;
 constexpr std::uint8_t kErrorPacket = 0xFF;
 
-char ascii_lower(std::uint8_t byte) noexcept {
-  return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-}
-
 // Bytes that are not UTF-8 never contain ASCII letters, so looking for the name in the raw bytes
 // finds what a replaced and lower-cased text would show.
 bool names_mariadb(std::span<const std::uint8_t> version) noexcept {
   constexpr std::string_view kName = "mariadb";
   const auto found = std::search(version.begin(), version.end(), kName.begin(), kName.end(),
-                                 [](std::uint8_t byte, char wanted) { return ascii_lower(byte) == wanted; });
+                                 [](std::uint8_t byte, char wanted) { return ascii::to_lower(static_cast<char>(byte)) == wanted; });
   return found != version.end();
 }
 

@@ -34,4 +34,8 @@ std::string_view trim_white_space(std::string_view bytes) noexcept;
 // `bytes` with every malformed byte replaced by U+FFFD.
 std::string to_valid(std::string_view bytes);
 
+// True when no character is U+0000. In UTF-8 a zero byte is always that character, so a byte
+// search is exact; names with it cannot reach a server intact.
+bool has_no_nul_character(std::string_view text) noexcept;
+
 }  // namespace ondrel::utf8

@@ -1,0 +1,222 @@
+// Engine values turned into SqlValues under the 256 KiB value limit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/result_values/mysql_value_display.hpp"
+#include "core/result_values/postgres_text_row_display.hpp"
+#include "core/result_values/row_display_budget.hpp"
+#include "core/result_values/sqlserver_value_display.hpp"
+
+namespace ondrel::result_values {
+namespace {
+
+const SqlValue kOverLimit = SqlValue::unavailable("Value exceeds the SQL display limit (256 KiB).");
+const SqlValue kNotUtf8 = SqlValue::unavailable("Value is not valid UTF-8 text.");
+
+MysqlColumnType column(std::uint8_t type, std::uint16_t charset = 45) { return {type, charset}; }
+
+TEST(MysqlValueDisplay, ByColumnTypeAndCharacterSet) {
+  using namespace mysql_type;
+  const std::string bytes = "\x01\xFF\x7F";
+  struct Case {
+    const char* name;
+    MysqlValue value;
+    MysqlColumnType column;
+    SqlValue shown;
+  };
+  const std::vector<Case> cases = {
+      {"NULL", MysqlNull{}, column(kVarString), SqlValue::null()},
+      {"VARCHAR text", std::string("héllo"), column(kVarString), SqlValue::text("héllo")},
+      {"binary VARCHAR", std::string("AB"), column(kVarchar, 63), SqlValue::text("0x4142")},
+      {"BLOB binary", bytes, column(kBlob, 63), SqlValue::text("0x01ff7f")},
+      {"TINY_BLOB binary", bytes, column(kTinyBlob, 63), SqlValue::text("0x01ff7f")},
+      {"MEDIUM_BLOB binary", bytes, column(kMediumBlob, 63), SqlValue::text("0x01ff7f")},
+      {"LONG_BLOB binary", bytes, column(kLongBlob, 63), SqlValue::text("0x01ff7f")},
+      {"BINARY (STRING, charset 63)", bytes, column(kString, 63), SqlValue::text("0x01ff7f")},
+      {"BIT whatever the charset", std::string("\x05", 1), column(kBit, 45), SqlValue::text("0x05")},
+      {"GEOMETRY", std::string("\x00\x00\x00\x00\x01", 5), column(kGeometry, 45), SqlValue::text("0x0000000001")},
+      {"same bytes in utf8mb4 are not UTF-8", bytes, column(kVarString, 45), kNotUtf8},
+      {"binary charset on a DECIMAL is not binary", std::string("12.50"), column(kNewDecimal, 63), SqlValue::number("12.50")},
+      {"DECIMAL text unchanged", std::string("-0012.500"), column(kDecimal), SqlValue::number("-0012.500")},
+      {"NEWDECIMAL", std::string("99999999999999999999.99"), column(kNewDecimal), SqlValue::number("99999999999999999999.99")},
+      {"TINY", std::string("-1"), column(kTiny), SqlValue::number("-1")},
+      {"SHORT", std::string("7"), column(kShort), SqlValue::number("7")},
+      {"LONG", std::string("7"), column(kLong), SqlValue::number("7")},
+      {"INT24", std::string("7"), column(kInt24), SqlValue::number("7")},
+      {"LONGLONG", std::string("18446744073709551615"), column(kLongLong), SqlValue::number("18446744073709551615")},
+      {"FLOAT text", std::string("1.5"), column(kFloat), SqlValue::number("1.5")},
+      {"DOUBLE text", std::string("1e300"), column(kDouble), SqlValue::number("1e300")},
+      {"YEAR", std::string("2024"), column(kYear), SqlValue::number("2024")},
+      {"JSON", std::string(R"({"a": 1})"), column(kJson), SqlValue::json(R"({"a": 1})")},
+      {"DATE as text protocol", std::string("2024-03-07"), column(10), SqlValue::text("2024-03-07")},
+      {"signed integer", std::int64_t{-9223372036854775807 - 1}, column(kLongLong), SqlValue::number("-9223372036854775808")},
+      {"unsigned integer", std::uint64_t{18446744073709551615u}, column(kLongLong), SqlValue::number("18446744073709551615")},
+      {"double", 0.1, column(kDouble), SqlValue::number("0.1")},
+      {"double without exponent", 1e21, column(kDouble), SqlValue::number("1000000000000000000000")},
+      {"small double without exponent", 1.5e-7, column(kDouble), SqlValue::number("0.00000015")},
+      {"float in its own digits", 0.1f, column(kFloat), SqlValue::number("0.1")},
+      {"DATE still shows a time", MysqlDateTime{2024, 3, 7, 0, 0, 0, 0}, column(10), SqlValue::text("2024-03-07 00:00:00.000000")},
+      {"DATETIME", MysqlDateTime{999, 12, 31, 23, 59, 59, 999999}, column(12), SqlValue::text("0999-12-31 23:59:59.999999")},
+      {"TIME over a day, negative", MysqlTimeInterval{true, 1, 2, 3, 4, 0}, column(11), SqlValue::text("-26:03:04.000000")},
+      {"TIME lowest", MysqlTimeInterval{true, 34, 22, 59, 59, 0}, column(11), SqlValue::text("-838:59:59.000000")},
+      {"TIME with microseconds", MysqlTimeInterval{false, 0, 0, 0, 1, 5}, column(11), SqlValue::text("0:00:01.000005")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mysql_value_for_display(c.value, c.column, kSqlValueDisplayLimit), c.shown) << c.name;
+}
+
+TEST(MysqlValueDisplay, LimitCountsTheRawBytes) {
+  using namespace mysql_type;
+  const std::string at_limit(262'144, 'a');
+  EXPECT_EQ(mysql_value_for_display(at_limit, column(kBlob), kSqlValueDisplayLimit), SqlValue::text(at_limit));
+  EXPECT_EQ(mysql_value_for_display(at_limit + "a", column(kBlob), kSqlValueDisplayLimit), kOverLimit);
+  // Checked before the UTF-8 test and before hexadecimal: the raw length is what counts.
+  EXPECT_EQ(mysql_value_for_display(std::string(262'145, '\xFF'), column(kVarString), kSqlValueDisplayLimit), kOverLimit);
+  const SqlValue blob = mysql_value_for_display(std::string(200'000, '\x0F'), column(kBlob, 63), kSqlValueDisplayLimit);
+  ASSERT_EQ(blob.kind(), SqlValueKind::text);
+  EXPECT_EQ(blob.text().size(), 400'002u);
+  EXPECT_EQ(blob.text().substr(0, 6), "0x0f0f");
+  // A run with lifted limits shows everything.
+  EXPECT_EQ(mysql_value_for_display(at_limit + "a", column(kBlob), kNoValueLimit), SqlValue::text(at_limit + "a"));
+}
+
+TEST(SqlServerValueDisplay, ByKind) {
+  using quorvane::ColumnKind;
+  using quorvane::TdsColumnData;
+  struct Case {
+    const char* name;
+    TdsColumnData value;
+    SqlValue shown;
+  };
+  const std::vector<Case> cases = {
+      {"int", TdsColumnData::i32(42), SqlValue::number("42")},
+      {"bigint", TdsColumnData::i64(-1), SqlValue::number("-1")},
+      {"tinyint", TdsColumnData::u8(7), SqlValue::number("7")},
+      {"float", TdsColumnData::f64(1e21), SqlValue::number("1E+21")},
+      {"decimal", TdsColumnData::numeric(quorvane::TdsNumeric::new_with_scale(12345, 2)), SqlValue::number("123.45")},
+      {"bit", TdsColumnData::bit(true), SqlValue::boolean(true)},
+      {"bit NULL is null, not false", TdsColumnData::null(ColumnKind::Bit), SqlValue::null()},
+      {"int NULL", TdsColumnData::null(ColumnKind::I32), SqlValue::null()},
+      {"string", TdsColumnData::string("abc"), SqlValue::text("abc")},
+      {"binary in upper case", TdsColumnData::binary({0x01, 0xFF}), SqlValue::text("0x01FF")},
+      {"guid", TdsColumnData::guid({}), SqlValue::text("00000000-0000-0000-0000-000000000000")},
+      {"date", TdsColumnData::date({0}), SqlValue::text("0001-01-01")},
+      {"xml", TdsColumnData::xml({"<r/>", nullptr}), SqlValue::text("<r/>")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sqlserver_value_for_display(c.value, kSqlValueDisplayLimit), c.shown) << c.name;
+}
+
+TEST(SqlServerValueDisplay, LimitCountsTheShownText) {
+  using quorvane::TdsColumnData;
+  const std::string at_limit(262'144, 'a');
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::string(at_limit), kSqlValueDisplayLimit), SqlValue::text(at_limit));
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::string(at_limit + "a"), kSqlValueDisplayLimit), kOverLimit);
+  // 200,000 bytes show as 400,002 characters: over the limit, unlike MySQL, which counts raw bytes.
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::binary(quorvane::Bytes(200'000, 1)), kSqlValueDisplayLimit), kOverLimit);
+  // 131,071 bytes show as exactly 262,144 characters.
+  const SqlValue largest = sqlserver_value_for_display(TdsColumnData::binary(quorvane::Bytes(131'071, 1)), kSqlValueDisplayLimit);
+  ASSERT_EQ(largest.kind(), SqlValueKind::text);
+  EXPECT_EQ(largest.text().size(), 262'144u);
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::binary(quorvane::Bytes(131'072, 1)), kSqlValueDisplayLimit), kOverLimit);
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::xml({at_limit + "a", nullptr}), kSqlValueDisplayLimit), kOverLimit);
+  // Numbers are never tested against the limit.
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::i32(12345), 2), SqlValue::number("12345"));
+  EXPECT_EQ(sqlserver_value_for_display(TdsColumnData::date({0}), 5), kOverLimit);
+}
+
+TEST(SqlServerResultColumn, TypeNamesAndUnnamedColumns) {
+  using quorvane::TdsFixedLenType;
+  using quorvane::TdsTypeInfo;
+  using quorvane::TdsVarLenType;
+  struct Case {
+    TdsTypeInfo type;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {TdsTypeInfo(TdsFixedLenType::Null), "null"},
+      {TdsTypeInfo(TdsFixedLenType::Bit), "bit"},
+      {TdsTypeInfo(TdsFixedLenType::Int1), "tinyint"},
+      {TdsTypeInfo(TdsFixedLenType::Int2), "smallint"},
+      {TdsTypeInfo(TdsFixedLenType::Int4), "int"},
+      {TdsTypeInfo(TdsFixedLenType::Int8), "bigint"},
+      {TdsTypeInfo(TdsFixedLenType::Datetime4), "smalldatetime"},
+      {TdsTypeInfo(TdsFixedLenType::Float4), "real"},
+      {TdsTypeInfo(TdsFixedLenType::Float8), "float"},
+      {TdsTypeInfo(TdsFixedLenType::Money), "money"},
+      {TdsTypeInfo(TdsFixedLenType::Datetime), "datetime"},
+      {TdsTypeInfo(TdsFixedLenType::Money4), "smallmoney"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Guid, 16), "uniqueidentifier"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Intn, 8), "int"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Bitn, 1), "bit"},
+      {TdsTypeInfo(quorvane::VarLenPrecision{TdsVarLenType::Decimaln, 9, 18, 2}), "decimal"},
+      {TdsTypeInfo(quorvane::VarLenPrecision{TdsVarLenType::Numericn, 9, 18, 2}), "numeric"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Floatn, 4), "float"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Money, 8), "money"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Datetimen, 4), "datetime"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Daten, 3), "date"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Timen, 7), "time"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Datetime2, 7), "datetime2"},
+      {TdsTypeInfo::var_len(TdsVarLenType::DatetimeOffsetn, 7), "datetimeoffset"},
+      {TdsTypeInfo::var_len(TdsVarLenType::BigVarBin, 8000), "varbinary"},
+      {TdsTypeInfo::var_len(TdsVarLenType::BigVarChar, 8000), "varchar"},
+      {TdsTypeInfo::var_len(TdsVarLenType::BigBinary, 16), "binary"},
+      {TdsTypeInfo::var_len(TdsVarLenType::BigChar, 10), "char"},
+      {TdsTypeInfo::var_len(TdsVarLenType::NVarchar, 100), "nvarchar"},
+      {TdsTypeInfo::var_len(TdsVarLenType::NChar, 20), "nchar"},
+      {TdsTypeInfo(quorvane::XmlTypeInfo{}), "xml"},
+      {TdsTypeInfo(quorvane::UdtInfo{}), "udt"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Text, 0), "text"},
+      {TdsTypeInfo::var_len(TdsVarLenType::Image, 0), "image"},
+      {TdsTypeInfo::var_len(TdsVarLenType::NText, 0), "ntext"},
+      {TdsTypeInfo::var_len(TdsVarLenType::SSVariant, 8016), "sql_variant"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sqlserver_result_column("c", c.type), (SqlColumnMetadata{"c", c.name, std::nullopt, std::nullopt})) << c.name;
+  }
+  EXPECT_EQ(sqlserver_result_column("", TdsTypeInfo(TdsFixedLenType::Int4)).name, "(No column name)");
+}
+
+// A batch of text rows as a simple query delivers them.
+pgwire::RowBatch text_rows(const std::vector<std::vector<std::optional<std::string>>>& rows) {
+  pgwire::RowBatch batch;
+  batch.set_column_count(rows.empty() ? 0 : rows.front().size());
+  for (const auto& row : rows) {
+    std::string body(2, '\0');
+    for (const auto& cell : row) {
+      const std::int32_t length = cell ? static_cast<std::int32_t>(cell->size()) : -1;
+      for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((length >> shift) & 0xFF);
+      if (cell) body += *cell;
+    }
+    EXPECT_TRUE(batch.append(pgwire::DataRow{body, static_cast<std::uint16_t>(row.size())}));
+  }
+  return batch;
+}
+
+TEST(PostgresTextRowDisplay, NullTextAndTheLimitWithinTheColumnRange) {
+  const std::string at_limit(262'144, 'x');
+  const auto batch = text_rows({{"skipped", std::nullopt, "42", at_limit, at_limit + "x", "after"}});
+  RowDisplayBudget budget = RowDisplayBudget::unlimited();
+  std::vector<SqlValue> out = {SqlValue::text("already there")};
+  postgres_text_row_for_display(batch, 0, 1, 5, kSqlValueDisplayLimit, budget, out);
+  EXPECT_EQ(out, (std::vector<SqlValue>{SqlValue::text("already there"), SqlValue::null(), SqlValue::text("42"),
+                                        SqlValue::text(at_limit), kOverLimit}));
+}
+
+TEST(PostgresTextRowDisplay, EachValueIsChargedAgainstTheRowBudget) {
+  const std::string big(250'000, 'x');
+  const auto batch = text_rows({{big, big, big, std::nullopt}});
+  RowDisplayBudget budget = RowDisplayBudget::for_sql_runs();
+  std::vector<SqlValue> out;
+  postgres_text_row_for_display(batch, 0, 0, 4, kNoValueLimit, budget, out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].kind(), SqlValueKind::text);
+  EXPECT_EQ(out[1].kind(), SqlValueKind::text);
+  EXPECT_EQ(out[2], SqlValue::unavailable("Value exceeds the SQL row display budget."));
+  EXPECT_EQ(out[3], SqlValue::null());
+}
+
+}  // namespace
+}  // namespace ondrel::result_values
