@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "contracts/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace ondrel::local_servers {
 

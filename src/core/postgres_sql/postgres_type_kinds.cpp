@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "contracts/ascii.hpp"
-#include "contracts/utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::postgres_sql {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/result_values/row_display_budget.hpp"
 #include "core/value_text/hex_text.hpp"
 

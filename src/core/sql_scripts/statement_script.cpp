@@ -1,6 +1,6 @@
 #include "core/sql_scripts/statement_script.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::sql_scripts {
 

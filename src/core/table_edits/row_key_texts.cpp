@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::table_edits {
 namespace {

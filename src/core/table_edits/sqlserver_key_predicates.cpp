@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "contracts/ascii.hpp"
-#include "contracts/utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "core/sqlserver/sqlserver_identifiers.hpp"
 
 namespace ondrel::table_edits {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "contracts/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace ondrel::ascii {
 namespace {

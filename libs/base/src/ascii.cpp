@@ -1,4 +1,4 @@
-#include "contracts/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace ondrel::ascii {
 
