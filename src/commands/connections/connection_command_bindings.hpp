@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "commands/connections/local_server_commands.hpp"
 #include "commands/connections/sqlserver_account_commands.hpp"
 #include "commands/connections/ssh_host_key_commands.hpp"
 #include "commands/dispatch/command_binding.hpp"
@@ -13,6 +14,8 @@ namespace ondrel::commands {
 
 inline constexpr std::array kConnectionCommandBindings{
     sync_binding<kPendingSshHostKeyParameters, pending_ssh_host_key_command>("pending_ssh_host_key"),
+    async_binding<kProbeLocalDatabaseServersParameters, probe_local_database_servers_command>(
+        "probe_local_database_servers"),
     sync_binding<kSqlServerWindowsAccountParameters, sqlserver_windows_account_command>("sqlserver_windows_account"),
 };
 
