@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "core/result_values/row_display_budget.hpp"
+#include "base/overloaded.hpp"
 #include "core/value_text/hex_text.hpp"
 
 namespace ondrel::result_values {
@@ -83,13 +84,6 @@ std::string interval_text(const MysqlTimeInterval& v) {
   return std::string(v.negative ? "-" : "") + std::to_string(hours) + ":" + two(v.minutes) + ":" + two(v.seconds) + "." +
          padded(v.microseconds, 6);
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <variant>
 
+#include "base/overloaded.hpp"
 #include "core/value_text/hex_text.hpp"
 
 namespace ondrel::sqlserver {
@@ -172,13 +173,6 @@ std::string float_text(Float value) {
   const std::string_view digits(buffer, static_cast<std::size_t>(written.ptr - buffer));
   return positional ? std::string(digits) : scientific_text(digits);
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/postgres_sql/text_columns.hpp"
 #include "core/small_utilities/sql_text_helpers.hpp"
 #include "core/sql_scripts/statement_script.hpp"
+#include "core/pgwire_text_rows.hpp"
 
 namespace ondrel::postgres_sql {
 namespace {
@@ -91,19 +92,11 @@ TEST(JoinStatementTexts, OneStatementStaysAsWrittenSeveralGetSemicolons) {
 
 // A result with the given column types and text cells, as the server would send it.
 pgwire::StatementResult result_of(const std::vector<std::uint32_t>& types,
-                                  const std::vector<std::vector<std::optional<std::string>>>& rows) {
+                                  const std::vector<ondrel::testing::TextRow>& rows) {
   pgwire::StatementResult result;
   for (const auto type : types) result.columns.push_back(pgwire::Column{"c", 0, 0, type, -1, -1, pgwire::Format::text});
   result.rows.set_column_count(types.size());
-  for (const auto& row : rows) {
-    std::string body(2, '\0');
-    for (const auto& cell : row) {
-      const std::int32_t length = cell ? static_cast<std::int32_t>(cell->size()) : -1;
-      for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((length >> shift) & 0xFF);
-      if (cell) body += *cell;
-    }
-    EXPECT_TRUE(result.rows.append(pgwire::DataRow{body, static_cast<std::uint16_t>(row.size())}));
-  }
+  ondrel::testing::append_text_rows(result.rows, rows);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "core/result_values/postgres_text_row_display.hpp"
 #include "core/result_values/row_display_budget.hpp"
 #include "core/result_values/sqlserver_value_display.hpp"
+#include "core/pgwire_text_rows.hpp"
 
 namespace ondrel::result_values {
 namespace {
@@ -180,18 +181,10 @@ TEST(SqlServerResultColumn, TypeNamesAndUnnamedColumns) {
 }
 
 // A batch of text rows as a simple query delivers them.
-pgwire::RowBatch text_rows(const std::vector<std::vector<std::optional<std::string>>>& rows) {
+pgwire::RowBatch text_rows(const std::vector<ondrel::testing::TextRow>& rows) {
   pgwire::RowBatch batch;
   batch.set_column_count(rows.empty() ? 0 : rows.front().size());
-  for (const auto& row : rows) {
-    std::string body(2, '\0');
-    for (const auto& cell : row) {
-      const std::int32_t length = cell ? static_cast<std::int32_t>(cell->size()) : -1;
-      for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((length >> shift) & 0xFF);
-      if (cell) body += *cell;
-    }
-    EXPECT_TRUE(batch.append(pgwire::DataRow{body, static_cast<std::uint16_t>(row.size())}));
-  }
+  ondrel::testing::append_text_rows(batch, rows);
   return batch;
 }
 
