@@ -38,18 +38,13 @@ wait_for() { # wait_for SECONDS COMMAND...
 }
 secret() { openssl rand -hex 16; }
 
-# ------------------------------------------------------------------------------------ PostgreSQL
-start_postgres() {
-  local pgbin=/usr/lib/postgresql/15/bin port pg="$BASE/pg" tls="$BASE/pg/tls"
-  [ -x "$pgbin/initdb" ] || { echo "test-servers: PostgreSQL 15 is not installed" >&2; return 1; }
-  port=$(free_port)
-  install -d -o postgres -g postgres -m 700 "$pg" "$pg/sock"
-  chmod 755 "$pg" "$pg/sock"
-  install -d -m 755 "$tls"
-
-  # A CA, a server certificate for localhost and 127.0.0.1, and a client certificate for the
-  # certificate-login user. Throwaway keys, made fresh for every run.
-  local subj_ca="/CN=Ondrel Test CA" cfg="$tls/openssl.cnf"
+# A CA, a server certificate for localhost and 127.0.0.1, and a client certificate, made once per
+# run in $BASE/tls and shared by the servers. Throwaway keys, made fresh for every run.
+PKI="$BASE/tls"
+make_pki() {
+  [ -f "$PKI/ca.crt" ] && return 0
+  install -d -m 755 "$PKI"
+  local tls="$PKI" subj_ca="/CN=Ondrel Test CA" cfg="$PKI/openssl.cnf"
   printf '[v3_server]\nsubjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n[v3_client]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=clientAuth\n[v3_ca]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\n' >"$cfg"
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "$subj_ca" -keyout "$tls/ca.key" -out "$tls/ca.crt" \
     -extensions v3_ca -config <(cat /usr/lib/ssl/openssl.cnf "$cfg") 2>/dev/null
@@ -59,9 +54,23 @@ start_postgres() {
   openssl req -newkey rsa:2048 -nodes -subj "/CN=ondrel_cert" -keyout "$tls/client.key" -out "$tls/client.csr" 2>/dev/null
   openssl x509 -req -in "$tls/client.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
     -extfile "$cfg" -extensions v3_client -out "$tls/client.crt" 2>/dev/null
-  chown postgres:postgres "$tls/server.key" "$tls/server.crt"
   chmod 600 "$tls/server.key" "$tls/client.key" "$tls/ca.key"
   chmod 644 "$tls/ca.crt" "$tls/server.crt" "$tls/client.crt"
+}
+
+# ------------------------------------------------------------------------------------ PostgreSQL
+start_postgres() {
+  local pgbin=/usr/lib/postgresql/15/bin port pg="$BASE/pg" tls="$BASE/pg/tls"
+  [ -x "$pgbin/initdb" ] || { echo "test-servers: PostgreSQL 15 is not installed" >&2; return 1; }
+  port=$(free_port)
+  install -d -o postgres -g postgres -m 700 "$pg" "$pg/sock"
+  chmod 755 "$pg" "$pg/sock"
+  install -d -m 755 "$tls"
+
+  make_pki
+  install -m 644 "$PKI/ca.crt" "$PKI/server.crt" "$PKI/client.crt" "$tls/"
+  install -m 600 "$PKI/server.key" "$PKI/client.key" "$tls/"
+  chown postgres:postgres "$tls/server.key" "$tls/server.crt"
 
   local su_pass scram_pass md5_pass
   su_pass=$(secret); scram_pass=$(secret); md5_pass=$(secret)
@@ -114,11 +123,14 @@ VARS
 
 # --------------------------------------------------------------------------------------- MariaDB
 start_mariadb() {
-  local port my="$BASE/my" user_pass
+  local port my="$BASE/my" user_pass ed_pass tls_pass
   command -v mariadbd >/dev/null || [ -x /usr/sbin/mariadbd ] || { echo "test-servers: MariaDB is not installed" >&2; return 1; }
   port=$(free_port)
-  user_pass=$(secret)
-  install -d -o mysql -g mysql -m 750 "$my" "$my/data" "$my/tmp"
+  user_pass=$(secret); ed_pass=$(secret); tls_pass=$(secret)
+  install -d -o mysql -g mysql -m 750 "$my" "$my/data" "$my/tmp" "$my/tls"
+  make_pki
+  install -o mysql -g mysql -m 644 "$PKI/ca.crt" "$PKI/server.crt" "$my/tls/"
+  install -o mysql -g mysql -m 600 "$PKI/server.key" "$my/tls/"
   chmod 755 "$my"   # clients of any user must reach the socket
   runuser -u mysql -- /usr/bin/mariadb-install-db --no-defaults --datadir="$my/data" --user=mysql \
     --skip-test-db --skip-name-resolve --auth-root-authentication-method=socket >"$my/install-db.log" 2>&1
@@ -130,6 +142,7 @@ start_mariadb() {
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --performance-schema=ON --max-connections=200 \
     --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 --sync-binlog=0 \
+    --ssl-ca="$my/tls/ca.crt" --ssl-cert="$my/tls/server.crt" --ssl-key="$my/tls/server.key" \
     </dev/null >>"$my/stdout.log" 2>&1 &
   wait_for 60 test -S "$my/mysqld.sock" || { echo "mariadbd did not start:" >&2; tail -20 "$my/error.log" >&2; return 1; }
   wait_for 60 mariadb-admin --no-defaults --socket="$my/mysqld.sock" -uroot ping
@@ -141,13 +154,25 @@ CREATE USER 'ondrel'@'localhost' IDENTIFIED BY '$user_pass';
 GRANT ALL ON $DB_NAME.* TO 'ondrel'@'127.0.0.1';
 GRANT ALL ON $DB_NAME.* TO 'ondrel'@'localhost';
 GRANT PROCESS, SELECT ON *.* TO 'ondrel'@'127.0.0.1';
+INSTALL SONAME 'auth_ed25519';
+CREATE USER 'ondrel_ed'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('$ed_pass');
+GRANT ALL ON $DB_NAME.* TO 'ondrel_ed'@'127.0.0.1';
+CREATE USER 'ondrel_tls'@'127.0.0.1' IDENTIFIED BY '$tls_pass' REQUIRE SSL;
+GRANT ALL ON $DB_NAME.* TO 'ondrel_tls'@'127.0.0.1';
 SQL
   mariadb --no-defaults -h127.0.0.1 -P"$port" -uondrel -p"$user_pass" "$DB_NAME" \
     -e "select @@performance_schema" -N | grep -qx 1 || { echo "performance_schema is off" >&2; return 1; }
-  echo "mariadb: pid $(cat "$my/mariadbd.pid"), 127.0.0.1:$port"
+  # Each login method and TLS proved from the real client before any test relies on them.
+  mariadb --no-defaults -h127.0.0.1 -P"$port" -uondrel_ed -p"$ed_pass" "$DB_NAME" -e "select 1" >/dev/null
+  mariadb --no-defaults -hlocalhost --protocol=tcp -P"$port" -uondrel_tls -p"$tls_pass" --ssl-ca="$PKI/ca.crt" \
+    --ssl-verify-server-cert "$DB_NAME" -N -e "show session status like 'Ssl_version'" | grep -q TLS
+  echo "mariadb: pid $(cat "$my/mariadbd.pid"), 127.0.0.1:$port (TLS on)"
   cat >>"$ENV" <<VARS
 export TEST_MY_HOST=127.0.0.1 TEST_MY_PORT=$port TEST_MY_SOCKET=$my/mysqld.sock
 export TEST_MY_USER=ondrel TEST_MY_PASSWORD=$user_pass TEST_MY_DB=$DB_NAME
+export TEST_MY_ED25519_USER=ondrel_ed TEST_MY_ED25519_PASSWORD=$ed_pass
+export TEST_MY_TLS_USER=ondrel_tls TEST_MY_TLS_PASSWORD=$tls_pass
+export TEST_MY_CA_FILE=$PKI/ca.crt TEST_MY_SERVER_NAME=localhost
 VARS
 }
 

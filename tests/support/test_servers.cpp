@@ -50,6 +50,12 @@ std::optional<MariaDbServer> mariadb_server() {
       .user = env("TEST_MY_USER"),
       .password = env("TEST_MY_PASSWORD"),
       .socket = env("TEST_MY_SOCKET"),
+      .ed25519_user = env("TEST_MY_ED25519_USER"),
+      .ed25519_password = env("TEST_MY_ED25519_PASSWORD"),
+      .tls_user = env("TEST_MY_TLS_USER"),
+      .tls_password = env("TEST_MY_TLS_PASSWORD"),
+      .ca_file = env("TEST_MY_CA_FILE"),
+      .server_name = env("TEST_MY_SERVER_NAME"),
   };
   if (server.host.empty() || server.port == 0) return std::nullopt;
   return server;

@@ -32,9 +32,15 @@ struct MariaDbServer {
   std::string host;
   int port = 0;
   std::string database;
-  std::string user;
+  std::string user;  // mysql_native_password
   std::string password;
   std::string socket;
+  std::string ed25519_user;  // MariaDB's ed25519 method
+  std::string ed25519_password;
+  std::string tls_user;  // REQUIRE SSL
+  std::string tls_password;
+  std::string ca_file;      // PEM of the CA that signed the server certificate
+  std::string server_name;  // the name in the server certificate ("localhost")
 };
 
 std::optional<PostgresServer> postgres_server();

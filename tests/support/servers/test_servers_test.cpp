@@ -72,6 +72,15 @@ TEST(TestServers, MariaDbGreetsWithItsHandshake) {
   ASSERT_GT(greeting.size(), 5u);
   EXPECT_EQ(static_cast<unsigned char>(greeting[4]), 10u) << "protocol version 10";
   EXPECT_NE(greeting.find("MariaDB"), std::string::npos);
+  // TLS on: capability bit 11 in the lower capability flags after the version, id, scramble and filler.
+  const auto version_end = greeting.find('\0', 5);
+  ASSERT_NE(version_end, std::string::npos);
+  const std::size_t caps_at = version_end + 1 + 4 + 8 + 1;
+  ASSERT_GT(greeting.size(), caps_at + 1);
+  EXPECT_NE(static_cast<unsigned char>(greeting[caps_at + 1]) & 0x08, 0) << "the server offers TLS";
+  EXPECT_TRUE(std::ifstream(my.ca_file).good()) << my.ca_file;
+  EXPECT_EQ(my.server_name, "localhost");
+  for (const auto& name : {my.ed25519_user, my.ed25519_password, my.tls_user, my.tls_password}) EXPECT_FALSE(name.empty());
 }
 
 }  // namespace
