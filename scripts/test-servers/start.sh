@@ -140,7 +140,7 @@ start_mariadb() {
     --pid-file="$my/mariadbd.pid" --log-error="$my/error.log" \
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-    --performance-schema=ON --max-connections=200 \
+    --performance-schema=ON --max-connections=200 --max-allowed-packet=64M \
     --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 --sync-binlog=0 \
     --ssl-ca="$my/tls/ca.crt" --ssl-cert="$my/tls/server.crt" --ssl-key="$my/tls/server.key" \
     </dev/null >>"$my/stdout.log" 2>&1 &
