@@ -44,6 +44,14 @@ inline bool caching_sha2_answer_matches(std::string_view answer, std::string_vie
   return sha256(candidate) == stored;
 }
 
+// The authentication answer inside a login message: after the 32 fixed bytes and the user name,
+// a length byte and the answer.
+inline std::string answer_in_login(std::string_view login) {
+  const std::size_t at = login.find('\0', 32) + 1;
+  const auto len = static_cast<unsigned char>(login[at]);
+  return std::string(login.substr(at + 1, len));
+}
+
 // An RSA key pair for the RSA exchange.
 struct RsaKey {
   std::shared_ptr<EVP_PKEY> key;

@@ -85,14 +85,6 @@ constexpr std::uint32_t server_caps = capability::mysql | capability::protocol_4
                                       capability::deprecate_eof | capability::session_track | capability::ssl |
                                       capability::connect_with_db | capability::multi_results | capability::compress;
 
-// The authentication answer inside a login message written by the machine.
-std::string answer_in_login(std::string_view login) {
-  std::size_t at = 32;
-  at = login.find('\0', at) + 1;
-  const auto len = static_cast<unsigned char>(login[at]);
-  return std::string(login.substr(at + 1, len));
-}
-
 TEST(Login, AnswersTheGreetingsMethodAndAsksForTlsFirst) {
   LoginOptions o = options(TlsMode::require);
   o.user = "ann";
