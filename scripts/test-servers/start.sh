@@ -123,10 +123,10 @@ VARS
 
 # --------------------------------------------------------------------------------------- MariaDB
 start_mariadb() {
-  local port my="$BASE/my" user_pass ed_pass tls_pass
+  local port my="$BASE/my" user_pass ed_pass tls_pass x509_pass
   command -v mariadbd >/dev/null || [ -x /usr/sbin/mariadbd ] || { echo "test-servers: MariaDB is not installed" >&2; return 1; }
   port=$(free_port)
-  user_pass=$(secret); ed_pass=$(secret); tls_pass=$(secret)
+  user_pass=$(secret); ed_pass=$(secret); tls_pass=$(secret); x509_pass=$(secret)
   install -d -o mysql -g mysql -m 750 "$my" "$my/data" "$my/tmp" "$my/tls"
   make_pki
   install -o mysql -g mysql -m 644 "$PKI/ca.crt" "$PKI/server.crt" "$my/tls/"
@@ -159,6 +159,8 @@ CREATE USER 'ondrel_ed'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('$ed_p
 GRANT ALL ON $DB_NAME.* TO 'ondrel_ed'@'127.0.0.1';
 CREATE USER 'ondrel_tls'@'127.0.0.1' IDENTIFIED BY '$tls_pass' REQUIRE SSL;
 GRANT ALL ON $DB_NAME.* TO 'ondrel_tls'@'127.0.0.1';
+CREATE USER 'ondrel_x509'@'127.0.0.1' IDENTIFIED BY '$x509_pass' REQUIRE X509;
+GRANT ALL ON $DB_NAME.* TO 'ondrel_x509'@'127.0.0.1';
 SQL
   mariadb --no-defaults -h127.0.0.1 -P"$port" -uondrel -p"$user_pass" "$DB_NAME" \
     -e "select @@performance_schema" -N | grep -qx 1 || { echo "performance_schema is off" >&2; return 1; }
@@ -166,13 +168,17 @@ SQL
   mariadb --no-defaults -h127.0.0.1 -P"$port" -uondrel_ed -p"$ed_pass" "$DB_NAME" -e "select 1" >/dev/null
   mariadb --no-defaults -hlocalhost --protocol=tcp -P"$port" -uondrel_tls -p"$tls_pass" --ssl-ca="$PKI/ca.crt" \
     --ssl-verify-server-cert "$DB_NAME" -N -e "show session status like 'Ssl_version'" | grep -q TLS
+  mariadb --no-defaults -h127.0.0.1 -P"$port" -uondrel_x509 -p"$x509_pass" --ssl-ca="$PKI/ca.crt" \
+    --ssl-cert="$PKI/client.crt" --ssl-key="$PKI/client.key" "$DB_NAME" -e "select 1" >/dev/null
   echo "mariadb: pid $(cat "$my/mariadbd.pid"), 127.0.0.1:$port (TLS on)"
   cat >>"$ENV" <<VARS
 export TEST_MY_HOST=127.0.0.1 TEST_MY_PORT=$port TEST_MY_SOCKET=$my/mysqld.sock
 export TEST_MY_USER=ondrel TEST_MY_PASSWORD=$user_pass TEST_MY_DB=$DB_NAME
 export TEST_MY_ED25519_USER=ondrel_ed TEST_MY_ED25519_PASSWORD=$ed_pass
 export TEST_MY_TLS_USER=ondrel_tls TEST_MY_TLS_PASSWORD=$tls_pass
+export TEST_MY_X509_USER=ondrel_x509 TEST_MY_X509_PASSWORD=$x509_pass
 export TEST_MY_CA_FILE=$PKI/ca.crt TEST_MY_SERVER_NAME=localhost
+export TEST_MY_CLIENT_CERT=$PKI/client.crt TEST_MY_CLIENT_KEY=$PKI/client.key
 VARS
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+
 #include "quorvane/test_pki.hpp"
 #include "server_support.hpp"
 
@@ -80,6 +83,66 @@ TEST(MariaDbConnect, RefusalsCarryTheServersErrorOrSayWhatFailed) {
       EXPECT_NE(conn.error().text.find(c.text_part), std::string::npos) << c.name << ": " << conn.error().text;
     });
   }
+}
+
+// A PKCS#12 archive of the test client certificate and key, made in memory.
+std::string pkcs12_of(const std::string& cert_pem, const std::string& key_pem, const char* password) {
+  BIO* cert_bio = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+  BIO_free(cert_bio);
+  BIO* key_bio = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+  BIO_free(key_bio);
+  PKCS12* archive = PKCS12_create(password, "client", key, cert, nullptr, 0, 0, 0, 0, 0);
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS12(archive, &der);
+  std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
+  OPENSSL_free(der);
+  PKCS12_free(archive);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+TEST(MariaDbConnect, ClientCertificateFromPkcs12OrPemInMemory) {
+  ONDREL_REQUIRE_MARIADB(my);
+  const std::string cert = read_file(my.client_cert_file);
+  const std::string key = read_file(my.client_key_file);
+  wirestream::ClientIdentity p12;
+  p12.pkcs12 = pkcs12_of(cert, key, "p12 secret");
+  p12.pkcs12_password = "p12 secret";
+  wirestream::ClientIdentity pem;
+  pem.certificate_pem = cert;
+  pem.private_key_pem = key;
+  struct Case {
+    const char* name;
+    std::optional<wirestream::ClientIdentity> identity;
+    bool admitted;
+  };
+  const Case cases[] = {{"PKCS#12", p12, true}, {"PEM", pem, true}, {"no certificate", std::nullopt, false}};
+  for (const auto& c : cases) {
+    run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+      auto options = server_options(my, my.x509_user, my.x509_password, TlsMode::require);
+      wirestream::TlsSettings settings;
+      settings.roots_pem.push_back(read_file(my.ca_file));
+      settings.identity = c.identity;
+      auto connector = wirestream::TlsConnector::build(settings);
+      CO_ASSERT(connector);
+      options.tls_connector = *connector;
+      auto conn = co_await Connection::connect(ex, options, seconds(10));
+      EXPECT_EQ(static_cast<bool>(conn), c.admitted) << c.name;
+      if (!c.admitted && !conn) {
+        EXPECT_EQ(conn.error().server_code(), 1045) << c.name;
+      }
+    });
+  }
+  wirestream::ClientIdentity wrong = p12;
+  wrong.pkcs12_password = "not it";
+  wirestream::TlsSettings settings;
+  settings.identity = wrong;
+  auto refused = wirestream::TlsConnector::build(settings);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "the PKCS#12 archive could not be opened (wrong password?)");
 }
 
 TEST(MariaDbConnect, ChainOnlyVerificationAcceptsAnyNameFromTheTrustedCa) {

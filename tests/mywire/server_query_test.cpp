@@ -85,6 +85,9 @@ TEST(MariaDbQuery, LastOkPacketFollowsTransactionsAndWarnings) {
     CO_ASSERT(co_await c.ping(seconds(5)));
     EXPECT_TRUE(c.last_ok());
     CO_ASSERT(co_await c.init_db(my.database, seconds(5)));
+    // The server reports the schema change in the OK packet's session state.
+    CO_ASSERT(co_await c.query_drop("USE " + my.database, seconds(5)));
+    EXPECT_NE(c.last_ok()->session_state.find(my.database), std::string::npos);
     auto no_db = co_await c.init_db("no_such_db", seconds(5));
     CO_ASSERT(!no_db);
     EXPECT_EQ(no_db.error().server_code(), 1049);

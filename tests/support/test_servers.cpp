@@ -54,8 +54,12 @@ std::optional<MariaDbServer> mariadb_server() {
       .ed25519_password = env("TEST_MY_ED25519_PASSWORD"),
       .tls_user = env("TEST_MY_TLS_USER"),
       .tls_password = env("TEST_MY_TLS_PASSWORD"),
+      .x509_user = env("TEST_MY_X509_USER"),
+      .x509_password = env("TEST_MY_X509_PASSWORD"),
       .ca_file = env("TEST_MY_CA_FILE"),
       .server_name = env("TEST_MY_SERVER_NAME"),
+      .client_cert_file = env("TEST_MY_CLIENT_CERT"),
+      .client_key_file = env("TEST_MY_CLIENT_KEY"),
   };
   if (server.host.empty() || server.port == 0) return std::nullopt;
   return server;

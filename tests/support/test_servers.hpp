@@ -39,8 +39,12 @@ struct MariaDbServer {
   std::string ed25519_password;
   std::string tls_user;  // REQUIRE SSL
   std::string tls_password;
+  std::string x509_user;  // REQUIRE X509: logs in with the client certificate below
+  std::string x509_password;
   std::string ca_file;      // PEM of the CA that signed the server certificate
   std::string server_name;  // the name in the server certificate ("localhost")
+  std::string client_cert_file;
+  std::string client_key_file;
 };
 
 std::optional<PostgresServer> postgres_server();

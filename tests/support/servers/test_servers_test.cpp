@@ -78,9 +78,13 @@ TEST(TestServers, MariaDbGreetsWithItsHandshake) {
   const std::size_t caps_at = version_end + 1 + 4 + 8 + 1;
   ASSERT_GT(greeting.size(), caps_at + 1);
   EXPECT_NE(static_cast<unsigned char>(greeting[caps_at + 1]) & 0x08, 0) << "the server offers TLS";
-  EXPECT_TRUE(std::ifstream(my.ca_file).good()) << my.ca_file;
+  for (const auto& file : {my.ca_file, my.client_cert_file, my.client_key_file}) {
+    EXPECT_TRUE(std::ifstream(file).good()) << file;
+  }
   EXPECT_EQ(my.server_name, "localhost");
-  for (const auto& name : {my.ed25519_user, my.ed25519_password, my.tls_user, my.tls_password}) EXPECT_FALSE(name.empty());
+  for (const auto& name : {my.ed25519_user, my.ed25519_password, my.tls_user, my.tls_password, my.x509_user, my.x509_password}) {
+    EXPECT_FALSE(name.empty());
+  }
 }
 
 }  // namespace
