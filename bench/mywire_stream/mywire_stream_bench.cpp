@@ -3,8 +3,6 @@
 // their ratio, and the client's memory: peak resident size, and the most the read buffer and one
 // batch ever held. Reads the server from the TEST_MY_* variables of the test servers.
 //   bench_mywire_stream [rows]
-#include <sys/resource.h>
-
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -14,35 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "../support/bench_util.hpp"
 #include "mywire/connection.hpp"
 #include "mywire/value.hpp"
 
-namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-}  // namespace
+using ondrel::bench::env;
+using ondrel::bench::peak_rss_kib;
+using ondrel::bench::shell_quote;
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 2'000'000;

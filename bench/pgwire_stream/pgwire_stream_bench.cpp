@@ -2,8 +2,6 @@
 // the same query and server for comparison. Prints rows per second for both, their ratio and the
 // client's peak memory. Reads the server from the TEST_PG_* variables of the test servers.
 //   bench_pgwire_stream [rows]
-#include <sys/resource.h>
-
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -11,47 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/bench_util.hpp"
 #include "pgwire/connection.hpp"
 #include "pgwire/value.hpp"
 
-namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// Single quotes around a shell word.
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-}  // namespace
+using ondrel::bench::env;
+using ondrel::bench::peak_rss_kib;
+using ondrel::bench::shell_quote;
+using ondrel::bench::read_file;
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 2'000'000;

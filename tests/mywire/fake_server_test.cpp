@@ -62,6 +62,18 @@ auto decrypts_to_password(const RsaKey& key) {
   };
 }
 
+// The greeting, a login on caching_sha2's fast path and its OK: the client is connected when the
+// script goes on.
+FakeServer& logged_in(FakeServer& server) {
+  return server.send(0, greeting("caching_sha2_password"))
+      .expect(login_answer_is_caching_sha2)
+      .send(2, bytes({0x01, 0x03}))
+      .send(3, ok_after_login);
+}
+FakeServer& answers_ping(FakeServer& server) {
+  return server.expect(is_bytes(bytes({command::ping}))).send(1, ok_payload(0, 0, server_status::autocommit, 0));
+}
+
 Result<std::unique_ptr<Connection>> connect_and_ping(FakeServer& server, ConnectOptions options) {
   Result<std::unique_ptr<Connection>> out = fail(ErrorKind::usage, "not run");
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
@@ -78,12 +90,7 @@ Result<std::unique_ptr<Connection>> connect_and_ping(FakeServer& server, Connect
 
 TEST(FakeMySql8, CachingSha2FastPath) {
   FakeServer server;
-  server.send(0, greeting("caching_sha2_password"))
-      .expect(login_answer_is_caching_sha2)
-      .send(2, bytes({0x01, 0x03}))
-      .send(3, ok_after_login)
-      .expect(is_bytes(bytes({command::ping})))
-      .send(1, ok_payload(0, 0, server_status::autocommit, 0));
+  answers_ping(logged_in(server));
   server.start();
   auto conn = connect_and_ping(server, fake_options(server));
   ASSERT_TRUE(conn) << conn.error().text;
@@ -103,9 +110,8 @@ TEST(FakeMySql8, CachingSha2FullAuthenticationOverTlsSendsThePassword) {
       .expect(login_answer_is_caching_sha2)
       .send(3, bytes({0x01, 0x04}))
       .expect(is_bytes(password + '\0'))
-      .send(5, ok_after_login)
-      .expect(is_bytes(bytes({command::ping})))
-      .send(1, ok_payload(0, 0, server_status::autocommit, 0));
+      .send(5, ok_after_login);
+  answers_ping(server);
   server.start();
   auto conn = connect_and_ping(server, fake_options(server, TlsMode::require));
   ASSERT_TRUE(conn) << conn.error().text;
@@ -124,9 +130,8 @@ TEST(FakeMySql8, CachingSha2FullAuthenticationWithTheServersRsaKey) {
       .expect(is_bytes(bytes({0x02})))
       .send(4, bytes({0x01}) + key.public_pem)
       .expect(decrypts_to_password(key))
-      .send(6, ok_after_login)
-      .expect(is_bytes(bytes({command::ping})))
-      .send(1, ok_payload(0, 0, server_status::autocommit, 0));
+      .send(6, ok_after_login);
+  answers_ping(server);
   server.start();
   auto options = fake_options(server);
   options.login.allow_server_public_key = true;
@@ -142,9 +147,8 @@ TEST(FakeMySql8, CachingSha2FullAuthenticationWithTheCallersKeyAsksForNone) {
       .expect(login_answer_is_caching_sha2)
       .send(2, bytes({0x01, 0x04}))
       .expect(decrypts_to_password(key))
-      .send(4, ok_after_login)
-      .expect(is_bytes(bytes({command::ping})))
-      .send(1, ok_payload(0, 0, server_status::autocommit, 0));
+      .send(4, ok_after_login);
+  answers_ping(server);
   server.start();
   auto options = fake_options(server);
   options.login.server_public_key_pem = key.public_pem;
@@ -167,9 +171,8 @@ TEST(FakeMySql8, Sha256PasswordAfterASwitchUsesTheServersKey) {
       .expect([&key, fresh](const ClientPacket& p, const std::vector<ClientPacket>&) -> std::string {
         return key.decrypt(p.payload, fresh) == password + '\0' ? "" : "the RSA answer does not use the new scramble";
       })
-      .send(6, ok_after_login)
-      .expect(is_bytes(bytes({command::ping})))
-      .send(1, ok_payload(0, 0, server_status::autocommit, 0));
+      .send(6, ok_after_login);
+  answers_ping(server);
   server.start();
   auto options = fake_options(server);
   options.login.allow_server_public_key = true;
@@ -213,11 +216,7 @@ TEST(FakeMySql8, FaultyAnswersBreakTheConnectionWithAClearError) {
   };
   for (const auto& f : faults) {
     FakeServer server;
-    server.send(0, greeting("caching_sha2_password"))
-        .expect(login_answer_is_caching_sha2)
-        .send(2, bytes({0x01, 0x03}))
-        .send(3, ok_after_login)
-        .expect(is_bytes(bytes({command::ping})));
+    logged_in(server).expect(is_bytes(bytes({command::ping})));
     f.answer_ping(server);
     server.start();
     auto options = fake_options(server);
@@ -280,10 +279,7 @@ TEST(FakeMySql8, FaultsDuringTheLoginFailTheConnect) {
 
 TEST(FakeMySql8, RowsCutShortMidStreamBreakTheConnection) {
   FakeServer server;
-  server.send(0, greeting("caching_sha2_password"))
-      .expect(login_answer_is_caching_sha2)
-      .send(2, bytes({0x01, 0x03}))
-      .send(3, ok_after_login)
+  logged_in(server)
       .expect()
       .send(1, lenenc(1))
       .send(2, column_payload("n", static_cast<std::uint8_t>(ColumnType::longlong)))
