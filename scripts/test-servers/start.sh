@@ -69,7 +69,7 @@ start_postgres() {
 
   make_pki
   install -m 644 "$PKI/ca.crt" "$PKI/server.crt" "$PKI/client.crt" "$tls/"
-  install -m 600 "$PKI/server.key" "$PKI/client.key" "$tls/"
+  install -m 600 "$PKI/server.key" "$PKI/client.key" "$PKI/ca.key" "$tls/"
   chown postgres:postgres "$tls/server.key" "$tls/server.crt"
 
   local su_pass scram_pass md5_pass
