@@ -11,12 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const bool lossy = (data[0] & 1) != 0;
   quorvane::WireReader r(std::span<const std::uint8_t>(data + 1, size - 1));
-  quorvane::TdsTypeInfo ty;
-  try {
-    ty = quorvane::TdsTypeInfo::decode(r);
-  } catch (const quorvane::DecodeFailure&) {
-    return 0;
-  }
+  const quorvane::TdsTypeInfo ty = quorvane::TdsTypeInfo::decode(r);
+  if (!r.ok()) return 0;
   const auto rest = std::span<const std::uint8_t>(data + 1, size - 1).subspan(r.pos());
   auto value = quorvane::decode_column_value(rest, ty, quorvane::DecodeOptions{lossy});
   if (!value) return 0;

@@ -11,7 +11,9 @@ using test::hex;
 TdsTypeInfo type_of(const std::string& bytes) {
   const auto b = hex(bytes);
   WireReader r(b);
-  return TdsTypeInfo::decode(r);
+  auto type = TdsTypeInfo::decode(r);
+  EXPECT_TRUE(r.ok()) << bytes << ": " << r.error().message;
+  return type;
 }
 
 struct Case {
@@ -48,6 +50,7 @@ TEST(ColumnDecode, FixedAndSmallVariableTypes) {
       {"6D 08", "00", "F64(None)"},
       {"6D 08", "04 00 00 C0 3F", "F32(Some(1.5))"},
       {"68 01", "02", "bitn: length of 2 is invalid"},
+      {"6D 08", "02 00 00", "floatn: length of 2 is invalid"},
       {"6E 08", "08 00 00 00 00 10 27 00 00", "Numeric(Some(1.0000))"},
       {"6E 08", "08 FF FF FF FF FF FF FF FF", "Numeric(Some(-0.0001))"},
       {"6E 08", "00", "Numeric(None)"},
@@ -147,6 +150,13 @@ TEST(SqlVariantDecode, HeaderAndBaseTypeChecks) {
       {"62 10 1F 00 00", "09 00 00 00 6A 02 0A 02 01 D2 04 00 00", "Numeric(Some(12.34))"},
       {"62 10 1F 00 00", "0D 00 00 00 E7 07 00 00 00 00 00 40 1F 61 00 62 00", "String(Some(\"ab\"))"},
       {"62 10 1F 00 00", "0A 00 00 00 A7 07 00 00 00 00 01 40 1F 41", "encoding: unspported encoding (LCID: 0x00, sort ID: 1)"},
+      {"62 10 1F 00 00", "0A 00 00 00 A7 07 00 00 00 00 C8 40 1F 82", "sql_variant: invalid sequence"},
+      {"62 10 1F 00 00", "04 00 00 00 2A 01 07 00", "sql_variant: datetime2 value too short"},
+      {"62 10 1F 00 00", "08 01 00 00 2B 01 07", "sql_variant: datetimeoffset time length too large"},
+      {"62 10 1F 00 00", "04 00 00 00 6A 02 0A 02", "sql_variant: empty numeric value"},
+      {"62 10 1F 00 00", "09 00 00 00 6A 02 0A 02 02 D2 04 00 00", "sql_variant: invalid numeric sign"},
+      {"62 10 1F 00 00", "15 00 00 00 6A 02 26 02 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80",
+       "sql_variant: numeric magnitude out of range"},
   };
   for (const auto& c : cases) check(c);
   // A value of 8,000 bytes is the largest a variant may hold.

@@ -50,8 +50,9 @@ TEST(TokenLoginAck, Failures) {
       {"AD 04 00 01 74 00 00", "Login ACK: token length shorter than fixed header", false},
       {"AD 00 00", "Login ACK: token length shorter than fixed header", false},
       {"AD 11 00 01 04 00 00 74 03 53 00 51 00 4C 00 A0 0F 00 10", "Login ACK: Invalid TDS version", false},
-      {"AD 0C 00 01 74 00 00 04 03 53 00 51 00 4C 00", "failed to fill whole buffer", true},  // no version
-      {"AD 09 00 01 74 00 00 04 03 53 00 51", "failed to fill whole buffer", true},           // short name
+      {"AD 0C 00 01 74 00 00 04 03 53 00 51 00 4C 00", "Login ACK: token ends before the server version", true},
+      {"AD 09 00 01 74 00 00 04 03 53 00 51", "Login ACK: ProgName extends past the token", true},
+      {"AD 05 00 01 74 00 00 04", "Login ACK: token ends before ProgName", true},
       {"AD 0C 00 01 74 00 00 04 01 00 D8 A0 0F 00 10", "Login ACK: ProgName is not valid UTF-16", false},
       {"AD 11 00 01 74 00 00 04 03 53 00", "failed to fill whole buffer", true},  // body cut off
   };
@@ -181,7 +182,10 @@ TEST(TokenSessionState, EntriesAndFailures) {
   EXPECT_EQ(error_text(run("E4 04 00 00 00 01 00 00 00")), "SESSIONSTATE token too short to contain SeqNo and Status");
   EXPECT_EQ(error_text(run("E4 01 00 00 01")), "SESSIONSTATE token length 16777217 exceeds the maximum");
   EXPECT_TRUE(run("E4 06 00 00 00 01 00 00 00 00 02").error->is_eof());
+  EXPECT_EQ(error_text(run("E4 06 00 00 00 01 00 00 00 00 02")), "SESSIONSTATE entry header extends past the token");
   EXPECT_TRUE(run("E4 09 00 00 00 01 00 00 00 00 02 FF 01 00").error->is_eof());
+  EXPECT_EQ(error_text(run("E4 09 00 00 00 01 00 00 00 00 02 FF 01 00")),
+            "SESSIONSTATE entry length extends past the token");
 }
 
 }  // namespace

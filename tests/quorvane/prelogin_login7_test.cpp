@@ -61,6 +61,7 @@ TEST(TdsPrelogin, DecodeCases) {
       {"01 00 06 00 01 03", "failed to fill whole buffer"},  // no 0xFF
       {"01 00 06 00 01 FF", "failed to fill whole buffer"},  // data past the end
       {"02 00 06 00 03 FF 41 42", "failed to fill whole buffer"},  // INSTOPT without its 0x00
+      {"00 00 10 00 06 FF", "PRELOGIN option offset 16 is beyond the message"},
       {"03 00 06 00 00 FF", nullptr},
   };
   for (const auto& c : cases) {

@@ -215,7 +215,10 @@ TEST(TokenEnvChange, AppliesPacketSizeAndTransactions) {
   const SizeCase sizes[] = {{"512", true, ""}, {"32767", true, ""}, {"+8192", true, ""},
                             {"511", false, "server requested an invalid packet size of 511"},
                             {"32768", false, "server requested an invalid packet size of 32768"},
-                            {"8192 ", false, ""}, {"", false, ""}, {"-1", false, ""}};
+                            {"8192 ", false, "invalid digit found in string"},
+                            {"", false, "cannot parse integer from empty string"},
+                            {"-1", false, "invalid digit found in string"},
+                            {"4294967296", false, "number too large to fit in target type"}};
   for (const auto& c : sizes) {
     TdsContext sized;
     const std::string t = c.text;
@@ -223,11 +226,10 @@ TEST(TokenEnvChange, AppliesPacketSizeAndTransactions) {
     std::snprintf(count, sizeof count, "%02zX", t.size());
     auto out = run(env("04 " + std::string(count) + " " + test::u16hex(t) + "04 " + test::u16hex("4096")), &sized);
     EXPECT_EQ(!out.error, c.ok) << c.text;
-    if (!c.ok && *c.error) {
+    if (!c.ok) {
       EXPECT_EQ(error_text(out), c.error);
-    }
-    if (!c.ok && !*c.error) {
-      EXPECT_EQ(out.error->kind, TdsErrorKind::ParseInt) << c.text;
+      const bool in_range_check = std::string_view(c.error).starts_with("server requested");
+      EXPECT_EQ(out.error->kind, in_range_check ? TdsErrorKind::Protocol : TdsErrorKind::ParseInt) << c.text;
     }
     if (!c.ok) {
       EXPECT_EQ(sized.packet_size, 4096u);
@@ -274,6 +276,7 @@ TEST(TokenColInfoAndTabName, StayInsideTheirLength) {
   EXPECT_EQ(error_text(run("A5 05 00 01 01 00 02 01")), "COLINFO entry header extends past the token length");
   EXPECT_EQ(error_text(run("A5 03 00 01 01 20")), "COLINFO ColName length byte extends past the token length");
   EXPECT_EQ(error_text(run("A5 08 00 01 01 20 03 41 00 42 00")), "COLINFO ColName extends past the token length");
+  EXPECT_EQ(error_text(run("A5 06 00 01 01 20 01 00 D8")), "COLINFO ColName is not valid UTF-16");
   r = run("A5 03 00 01 01 18");
   EXPECT_EQ(r.tokens[0].as<TokenColInfo>().columns[0].status, 0x18);
   EXPECT_FALSE(r.tokens[0].as<TokenColInfo>().columns[0].col_name);
@@ -283,6 +286,7 @@ TEST(TokenColInfoAndTabName, StayInsideTheirLength) {
   EXPECT_EQ(r.tokens[0].as<TokenTabName>().tables[0].parts, (std::vector<std::string>{"dbo", "t"}));
   EXPECT_EQ(error_text(run("A4 02 00 01 01")), "TABNAME token truncated while reading part length");
   EXPECT_EQ(error_text(run("A4 04 00 01 02 00 41")), "TABNAME token truncated while reading part name");
+  EXPECT_EQ(error_text(run("A4 05 00 01 01 00 00 D8")), "TABNAME token part is not valid UTF-16");
   EXPECT_TRUE(run("A4 00 00").tokens[0].as<TokenTabName>().tables.empty());
 }
 

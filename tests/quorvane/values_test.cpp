@@ -85,6 +85,7 @@ TEST(DateAndTime, EncodingLimitsAndConversion) {
   const auto time_bytes = hex("01 02 03 04 05");
   WireReader r(time_bytes);
   EXPECT_EQ(read_time(r, 7, 5).increments, 0x0504030201ull);
+  EXPECT_TRUE(r.ok());
 }
 
 TEST(Collation, MapsSortIdsAndLocales) {
@@ -156,24 +157,18 @@ TEST(WireStrings, CountsAreUtf16Units) {
   EXPECT_EQ(to_hex(out), "00 00");
   const auto lone = hex("01 00 00 D8");
   WireReader r(lone);
-  try {
-    read_us_varchar(r);
-    ADD_FAILURE() << "no error";
-  } catch (const DecodeFailure& f) {
-    EXPECT_EQ(f.error.message, "Invalid UTF-16 data.");
-  }
+  read_us_varchar(r);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "Invalid UTF-16 data.");
 }
 
 TEST(TdsTypeInfo, DecodesAndEncodesTypeInfo) {
   const auto decode = [](const char* text) -> std::string {
     const auto b = hex(text);
     WireReader r(b);
-    try {
-      auto t = TdsTypeInfo::decode(r);
-      return t.debug() + " +" + std::to_string(r.pos());
-    } catch (const DecodeFailure& f) {
-      return f.error.message;
-    }
+    auto t = TdsTypeInfo::decode(r);
+    if (!r.ok()) return r.error().message;
+    return t.debug() + " +" + std::to_string(r.pos());
   };
   EXPECT_EQ(decode("25"), "invalid or unsupported column type: 37");
   EXPECT_EQ(decode("1F"), "FixedLen(Null) +1");
@@ -194,6 +189,7 @@ TEST(TdsTypeInfo, DecodesAndEncodesTypeInfo) {
   const auto col = hex("00 00 00 00 FF FF 23 10 00 00 00 09 04 D0 00 34 02 03 00 64 00 62 00 6F 00 01 00 74 00");
   WireReader r(col);
   const auto base = BaseMetaDataColumn::decode(r);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(base.flags, kColumnFlagMask);
   EXPECT_FALSE(base.table_name);
   EXPECT_TRUE(r.at_end());

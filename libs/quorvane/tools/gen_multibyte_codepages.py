@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes src/quorvane/tds/multibyte_tables.cpp: the WHATWG pointer indexes of the multi-byte
+"""Writes src/tds/multibyte_tables.cpp: the WHATWG pointer indexes of the multi-byte
 code pages that SQL Server collations name (Shift_JIS, EUC-KR, Big5, gb18030), indexed by
 WHATWG pointer, 0 for no mapping. Python's cp932, cp949, big5hkscs and gb18030 codecs supply
 the mappings; the WHATWG rules are applied on top: Shift_JIS EUDC pointers are algorithmic, the
 four Big5 pointers that decode to two code points are special-cased in code, and gb18030 takes
 the GB18030-2022 two-byte mappings of 18 former private-use code points. The gb18030 four-byte
 ranges are derived from the codec. Run from libs/quorvane:
-    python3 tools/gen_multibyte_codepages.py > src/quorvane/tds/multibyte_tables.cpp
+    python3 tools/gen_multibyte_codepages.py > src/tds/multibyte_tables.cpp
 """
 
 

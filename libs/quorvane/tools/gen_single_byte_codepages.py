@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/quorvane/tds/single_byte_tables.cpp: the upper halves (0x80-0xFF) of the
+"""Writes src/tds/single_byte_tables.cpp: the upper halves (0x80-0xFF) of the
 single-byte code pages that SQL Server collations name, as the WHATWG Encoding Standard defines
 them. Python's cp codecs leave some bytes undefined where WHATWG maps 0x80-0x9F bytes to the C1
 control of the same value; windows-1255 0xCA is U+05BA in WHATWG. Run from libs/quorvane:
-    python3 tools/gen_single_byte_codepages.py > src/quorvane/tds/single_byte_tables.cpp
+    python3 tools/gen_single_byte_codepages.py > src/tds/single_byte_tables.cpp
 """
 PAGES = ["874", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258"]
 EXTRA = {"1255": {0xCA: 0x05BA}}

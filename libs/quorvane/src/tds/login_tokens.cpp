@@ -16,16 +16,21 @@ bool accepted_tds_version(std::uint32_t v) {
   }
 }
 
+// The parsed value, or its failure kept by the reader (and a default value returned with it).
 template <class T>
-T value_or_throw(TdsResult<T> r) {
-  if (!r) throw_error(std::move(r.error()));
-  return std::move(*r);
+T value_or_fail(WireReader& r, TdsResult<T> parsed) {
+  if (!parsed) {
+    r.fail(std::move(parsed).error());
+    return T{};
+  }
+  return std::move(*parsed);
 }
 
 std::uint32_t checked_u32_length(WireReader& r, const char* name) {
   const std::uint32_t len = r.u32();
   if (len > kMaxLoginTokenBody) {
-    throw_protocol(std::string(name) + " token length " + std::to_string(len) + " exceeds the maximum");
+    r.fail_protocol(std::string(name) + " token length " + std::to_string(len) + " exceeds the maximum");
+    return 0;
   }
   return len;
 }
@@ -33,9 +38,11 @@ std::uint32_t checked_u32_length(WireReader& r, const char* name) {
 }  // namespace
 
 TdsResult<std::string> read_login_ack_prog_name(std::span<const std::uint8_t> body, std::size_t& pos) {
-  if (pos >= body.size()) return fail(TdsError::eof());
+  if (pos >= body.size()) return fail(TdsError::io(IoKind::UnexpectedEof, "Login ACK: token ends before ProgName"));
   const std::size_t units = body[pos];
-  if (body.size() - pos - 1 < 2 * units) return fail(TdsError::eof());
+  if (body.size() - pos - 1 < 2 * units) {
+    return fail(TdsError::io(IoKind::UnexpectedEof, "Login ACK: ProgName extends past the token"));
+  }
   auto text = decode_utf16le(body.subspan(pos + 1, 2 * units), Utf16Mode::Strict);
   if (!text) return fail(TdsError::protocol("Login ACK: ProgName is not valid UTF-16"));
   pos += 1 + 2 * units;
@@ -44,19 +51,29 @@ TdsResult<std::string> read_login_ack_prog_name(std::span<const std::uint8_t> bo
 
 TokenLoginAck decode_login_ack(WireReader& r, TdsContext& ctx) {
   const std::uint16_t len = r.u16();
-  if (len <= 4) {
-    r.take(len);
-    throw_protocol("Login ACK: token length shorter than fixed header");
-  }
   TokenLoginAck ack;
+  if (len <= 4) {
+    r.skip(len);
+    r.fail_protocol("Login ACK: token length shorter than fixed header");
+    return ack;
+  }
   ack.interface = r.u8();
-  const auto* v = r.take(4);
+  const auto v = r.array<4>();
   ack.tds_version = (std::uint32_t{v[0]} << 24) | (std::uint32_t{v[1]} << 16) | (std::uint32_t{v[2]} << 8) | v[3];
-  if (!accepted_tds_version(ack.tds_version)) throw_protocol("Login ACK: Invalid TDS version");
+  if (!r.ok()) return ack;
+  if (!accepted_tds_version(ack.tds_version)) {
+    r.fail_protocol("Login ACK: Invalid TDS version");
+    return ack;
+  }
   const auto body = r.span(len - 5u);
+  if (!r.ok()) return ack;
   std::size_t pos = 0;
-  ack.prog_name = value_or_throw(read_login_ack_prog_name(body, pos));
-  if (body.size() - pos < 4) throw_error(TdsError::eof());
+  ack.prog_name = value_or_fail(r, read_login_ack_prog_name(body, pos));
+  if (!r.ok()) return ack;
+  if (body.size() - pos < 4) {
+    r.fail(TdsError::io(IoKind::UnexpectedEof, "Login ACK: token ends before the server version"));
+    return ack;
+  }
   ack.version = WireReader::le32(body.data() + pos);
   ctx.tds_version = ack.tds_version;
   return ack;
@@ -74,11 +91,19 @@ TokenFeatureExtAck decode_feature_ext_ack(WireReader& r) {
   for (;;) {
     const std::uint8_t id = r.u8();
     if (id == 0xFF) return ack;
-    if (id != 0x02) throw_protocol("unsupported feature " + std::to_string(id));
+    if (id != 0x02) {
+      r.fail_protocol("unsupported feature " + std::to_string(id));  // also where a read ran out
+      return ack;
+    }
     const std::uint32_t len = r.u32();
     FeatureAck f;
-    if (len == 32) f.nonce = r.bytes(32);
-    else if (len != 0) throw_protocol("invalid Feature_Ext_Ack token: invalid data length " + std::to_string(len));
+    if (len == 32) {
+      f.nonce = r.bytes(32);
+    } else if (len != 0) {
+      r.fail_protocol("invalid Feature_Ext_Ack token: invalid data length " + std::to_string(len));
+      return ack;
+    }
+    if (!r.ok()) return ack;
     ack.features.push_back(std::move(f));
   }
 }
@@ -112,7 +137,9 @@ std::string TokenFedAuthInfo::fmt() const {
 
 TokenFedAuthInfo decode_fed_auth_info(WireReader& r) {
   const std::uint32_t len = checked_u32_length(r, "FEDAUTHINFO");
-  return value_or_throw(TokenFedAuthInfo::parse(r.span(len)));
+  const auto body = r.span(len);
+  if (!r.ok()) return {};
+  return value_or_fail(r, TokenFedAuthInfo::parse(body));
 }
 
 TdsResult<TokenSessionState> TokenSessionState::parse(std::span<const std::uint8_t> body) {
@@ -122,13 +149,17 @@ TdsResult<TokenSessionState> TokenSessionState::parse(std::span<const std::uint8
   s.status = body[4];
   std::size_t p = 5;
   while (p < body.size()) {
-    if (body.size() - p < 2) return fail(TdsError::eof());
+    if (body.size() - p < 2) {
+      return fail(TdsError::io(IoKind::UnexpectedEof, "SESSIONSTATE entry header extends past the token"));
+    }
     SessionStateEntry entry;
     entry.id = body[p];
     std::size_t n = body[p + 1];
     p += 2;
     if (n == 0xFF) {
-      if (body.size() - p < 4) return fail(TdsError::eof());
+      if (body.size() - p < 4) {
+        return fail(TdsError::io(IoKind::UnexpectedEof, "SESSIONSTATE entry length extends past the token"));
+      }
       n = WireReader::le32(body.data() + p);
       p += 4;
     }
@@ -151,7 +182,9 @@ std::string TokenSessionState::fmt() const {
 
 TokenSessionState decode_session_state(WireReader& r) {
   const std::uint32_t len = checked_u32_length(r, "SESSIONSTATE");
-  return value_or_throw(TokenSessionState::parse(r.span(len)));
+  const auto body = r.span(len);
+  if (!r.ok()) return {};
+  return value_or_fail(r, TokenSessionState::parse(body));
 }
 
 }  // namespace quorvane

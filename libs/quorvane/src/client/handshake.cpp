@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "quorvane/client/step_deadline_stream.hpp"
+#include "step_deadline_stream.hpp"
 #include "quorvane/client/tls_stream.hpp"
 #include "quorvane/tds/login7.hpp"
 #include "quorvane/tds/packet.hpp"

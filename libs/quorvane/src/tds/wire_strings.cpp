@@ -5,8 +5,13 @@
 namespace quorvane {
 
 std::string read_utf16_units(WireReader& r, std::size_t n, const TdsError& invalid) {
-  auto text = decode_utf16le(r.span(n * 2), Utf16Mode::Strict);
-  if (!text) throw_error(invalid);
+  const auto units = r.span(n * 2);
+  if (!r.ok()) return {};
+  auto text = decode_utf16le(units, Utf16Mode::Strict);
+  if (!text) {
+    r.fail(invalid);
+    return {};
+  }
   return std::move(*text);
 }
 

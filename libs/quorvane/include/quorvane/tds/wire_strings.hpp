@@ -8,10 +8,10 @@
 
 namespace quorvane {
 
-// Throw DecodeFailure; invalid UTF-16 is TdsError::Io "Invalid UTF-16 data.".
+// A failure is kept by the reader; invalid UTF-16 is TdsError::Io "Invalid UTF-16 data.".
 std::string read_b_varchar(WireReader& r);
 std::string read_us_varchar(WireReader& r);
-// Reads n code units strictly; invalid data throws `invalid`.
+// Reads n code units strictly; invalid data fails the reader with `invalid`.
 std::string read_utf16_units(WireReader& r, std::size_t n, const TdsError& invalid);
 
 TdsStatus write_b_varchar(Bytes& out, std::string_view text);

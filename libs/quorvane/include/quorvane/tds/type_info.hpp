@@ -80,7 +80,7 @@ class TdsTypeInfo {
   const XmlTypeInfo* xml() const { return std::get_if<XmlTypeInfo>(&v_); }
   const UdtInfo* udt() const { return std::get_if<UdtInfo>(&v_); }
 
-  static TdsTypeInfo decode(WireReader& r);  // throws DecodeFailure
+  static TdsTypeInfo decode(WireReader& r);  // a failure is kept by the reader
   TdsStatus encode(Bytes& out) const;
   std::string debug() const;
 
@@ -103,7 +103,7 @@ struct BaseMetaDataColumn {
   TdsTypeInfo ty;
   std::optional<std::string> table_name;
 
-  static BaseMetaDataColumn decode(WireReader& r);  // throws DecodeFailure
+  static BaseMetaDataColumn decode(WireReader& r);  // a failure is kept by the reader
   TdsStatus encode(Bytes& out) const;
 };
 
@@ -114,7 +114,7 @@ struct MetaDataColumn {
 
 struct TokenColMetaData {
   std::vector<MetaDataColumn> columns;
-  static TokenColMetaData decode(WireReader& r);  // throws DecodeFailure
+  static TokenColMetaData decode(WireReader& r);  // a failure is kept by the reader
 };
 
 inline constexpr std::size_t kMaxReserve = 8192;

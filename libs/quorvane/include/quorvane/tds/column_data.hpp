@@ -77,12 +77,13 @@ struct DecodeOptions {
   bool lossy_utf16 = false;
 };
 
-// Reads one value of a column of the given type (throws DecodeFailure).
+// Reads one value of a column of the given type. A failure is kept by the reader, and the value
+// returned with it means nothing.
 TdsColumnData decode_column(WireReader& r, const TdsTypeInfo& ty, const DecodeOptions& opts);
 TdsColumnData decode_fixed_len(WireReader& r, TdsFixedLenType t);
-// The value that a NULL of this column type decodes to (NBCROW). Throws for Datetimen with a
-// declared length other than 4 or 8.
-TdsColumnData null_for_type(const TdsTypeInfo& ty);
+// The value that a NULL of this column type decodes to (NBCROW). Refused (on the reader) for
+// Datetimen with a declared length other than 4 or 8.
+TdsColumnData null_for_type(WireReader& r, const TdsTypeInfo& ty);
 TdsColumnData decode_sql_variant(WireReader& r);
 
 // Value-returning wrapper for callers outside the codec.

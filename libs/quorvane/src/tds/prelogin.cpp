@@ -103,15 +103,20 @@ TdsStatus TdsPrelogin::encode(Bytes& out) const {
 
 TdsResult<TdsPrelogin> TdsPrelogin::decode(std::span<const std::uint8_t> payload) {
   TdsPrelogin p = make();
-  try {
-    WireReader table(payload);
-    for (;;) {
-      const std::uint8_t token = table.u8();
-      if (token == 0xFF) break;
-      const std::uint16_t offset = table.u16_be();
-      const std::uint16_t length = table.u16_be();
-      if (token > 7) throw_protocol("unsupported prelogin token: " + std::to_string(token));
-      if (offset > payload.size()) throw_error(TdsError::eof());
+  WireReader table(payload);
+  for (;;) {
+    const std::uint8_t token = table.u8();
+    if (!table.ok()) return fail(table.take_error());
+    if (token == 0xFF) break;
+    const std::uint16_t offset = table.u16_be();
+    const std::uint16_t length = table.u16_be();
+    if (!table.ok()) return fail(table.take_error());
+    if (token > 7) return fail(TdsError::protocol("unsupported prelogin token: " + std::to_string(token)));
+    if (offset > payload.size()) {
+      return fail(TdsError::io(IoKind::UnexpectedEof, "PRELOGIN option offset " + std::to_string(offset) +
+                                                          " is beyond the message"));
+    }
+    {
       WireReader r(payload.subspan(offset));
       switch (token) {
         case 0: {
@@ -122,7 +127,7 @@ TdsResult<TdsPrelogin> TdsPrelogin::decode(std::span<const std::uint8_t> payload
         }
         case 1: {
           const std::uint8_t v = r.u8();
-          if (v > 4) throw_protocol("invalid encryption value: " + std::to_string(v));
+          if (v > 4) r.fail_protocol("invalid encryption value: " + std::to_string(v));
           p.encryption = static_cast<TdsEncryptionLevel>(v);
           break;
         }
@@ -135,29 +140,23 @@ TdsResult<TdsPrelogin> TdsPrelogin::decode(std::span<const std::uint8_t> payload
         case 3:
           if (length == 0) p.thread_id = 0;
           else if (length == 4) { const std::uint16_t hi = r.u16_be(); p.thread_id = (std::uint32_t{hi} << 16) | r.u16_be(); }
-          else throw_protocol("prelogin: invalid threadid length: " + std::to_string(length));
+          else r.fail_protocol("prelogin: invalid threadid length: " + std::to_string(length));
           break;
         case 4: p.mars = r.u8() != 0; break;
         case 5: {
-          std::array<std::uint8_t, 16> g{};
-          const auto* b = r.take(16);
-          std::copy(b, b + 16, g.begin());
+          const auto g = r.array<16>();
           p.trace_id = TdsTraceId{swap_guid(g), r.u32()};
           break;
         }
         case 6: p.fed_auth_required = r.u8() != 0; break;
         case 7: {
-          std::array<std::uint8_t, 32> n{};
-          const auto* b = r.take(32);
-          std::copy(b, b + 32, n.begin());
-          p.nonce = n;
+          p.nonce = r.array<32>();
           break;
         }
         default: break;
       }
+      if (!r.ok()) return fail(r.take_error());
     }
-  } catch (DecodeFailure& f) {
-    return fail(std::move(f.error));
   }
   return p;
 }

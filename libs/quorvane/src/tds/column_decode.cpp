@@ -13,6 +13,13 @@ std::string len_error(const char* what, unsigned len) {
   return std::string(what) + ": length of " + std::to_string(len) + " is invalid";
 }
 
+// Records a refusal on the reader; the value returned with it is never looked at.
+TdsColumnData refuse(WireReader& r, TdsError error) {
+  r.fail(std::move(error));
+  return TdsColumnData::null(ColumnKind::I32);
+}
+TdsColumnData refuse(WireReader& r, std::string reason) { return refuse(r, TdsError::protocol(std::move(reason))); }
+
 TdsColumnData int_null(std::size_t declared) {
   switch (declared) {
     case 1: return TdsColumnData::null(ColumnKind::U8);
@@ -55,7 +62,7 @@ TdsColumnData decode_money(WireReader& r, unsigned len) {
   } else if (len == 0) {
     return TdsColumnData::null(ColumnKind::Numeric);
   } else {
-    throw_protocol(len_error("money", len));
+    return refuse(r, len_error("money", len));
   }
   return TdsColumnData::numeric(TdsNumeric::new_with_scale(amount, 4));
 }
@@ -71,11 +78,11 @@ TdsColumnData decode_datetimen(WireReader& r, unsigned len, unsigned declared) {
   }
   if (len == 0 && declared == 4) return TdsColumnData::null(ColumnKind::SmallDateTime);
   if (len == 0 && declared == 8) return TdsColumnData::null(ColumnKind::DateTime);
-  throw_protocol(len_error("datetimen", declared));
+  return refuse(r, len_error("datetimen", declared));
 }
 
 Guid read_guid(WireReader& r) {
-  const auto* b = r.take(16);
+  const auto b = r.array<16>();
   return Guid{b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
 }
 
@@ -95,39 +102,45 @@ std::optional<Bytes> read_var_bytes(WireReader& r, std::size_t declared) {
   std::size_t size = 0;
   for (;;) {
     const std::uint32_t c = r.u32();
-    if (c == 0) break;
+    if (c == 0) break;  // also once a read has failed
     if (size + c > kMaxPlpBytes) {
-      throw_protocol("PLP value exceeds the maximum supported size of 2147483647 bytes");
+      r.fail_protocol("PLP value exceeds the maximum supported size of 2147483647 bytes");
+      return std::nullopt;
     }
-    r.take(c);
+    r.skip(c);
     size += c;
   }
+  if (!r.ok()) return std::nullopt;
   r.seek(start);
   Bytes out;
   out.reserve(size);  // every byte of it has arrived
   for (;;) {
     const std::uint32_t c = r.u32();
     if (c == 0) return out;
-    const auto* p = r.take(c);
-    out.insert(out.end(), p, p + c);
+    const auto chunk = r.span(c);
+    out.insert(out.end(), chunk.begin(), chunk.end());
   }
 }
 
-std::string decode_text_bytes(const Bytes& bytes, TextEncoding enc) {
+std::string decode_text_bytes(WireReader& r, const Bytes& bytes, TextEncoding enc) {
   auto text = decode_codepage(enc, bytes);
   if (!text) {
-    if (text.error().kind == TdsErrorKind::Encoding && text.error().message == "invalid sequence") {
-      throw_error(TdsError::encoding("invalid sequence"));
-    }
-    throw_error(text.error());
+    r.fail(std::move(text).error());
+    return {};
   }
   return std::move(*text);
 }
 
-TextEncoding collation_encoding(const std::optional<Collation>& c) {
-  if (!c) throw_protocol("string column missing collation");
+std::optional<TextEncoding> collation_encoding(WireReader& r, const std::optional<Collation>& c) {
+  if (!c) {
+    r.fail_protocol("string column missing collation");
+    return std::nullopt;
+  }
   auto enc = c->encoding();
-  if (!enc) throw_error(enc.error());
+  if (!enc) {
+    r.fail(std::move(enc).error());
+    return std::nullopt;
+  }
   return *enc;
 }
 
@@ -136,11 +149,21 @@ std::optional<std::string> decode_string(WireReader& r, V type, std::size_t decl
                                          const std::optional<Collation>& collation, bool lossy) {
   auto bytes = read_var_bytes(r, declared);
   if (!bytes) return std::nullopt;
-  if (type == V::BigVarChar || type == V::BigChar) return decode_text_bytes(*bytes, collation_encoding(collation));
-  if (bytes->size() % 2 != 0) throw_protocol("nvarchar: invalid plp length");
+  if (type == V::BigVarChar || type == V::BigChar) {
+    const auto enc = collation_encoding(r, collation);
+    if (!enc) return std::nullopt;
+    return decode_text_bytes(r, *bytes, *enc);
+  }
+  if (bytes->size() % 2 != 0) {
+    r.fail_protocol("nvarchar: invalid plp length");
+    return std::nullopt;
+  }
   const bool use_lossy = lossy && (type == V::NVarchar || type == V::NChar);
   auto text = decode_utf16le(*bytes, use_lossy ? Utf16Mode::Lossy : Utf16Mode::Strict);
-  if (!text) throw_protocol("nvarchar: invalid UTF-16 sequence");
+  if (!text) {
+    r.fail_protocol("nvarchar: invalid UTF-16 sequence");
+    return std::nullopt;
+  }
   return std::move(*text);
 }
 
@@ -148,26 +171,29 @@ std::optional<std::string> decode_string(WireReader& r, V type, std::size_t decl
 TdsColumnData decode_text(WireReader& r, const std::optional<Collation>& collation, bool lossy) {
   const std::uint8_t ptr = r.u8();
   if (ptr == 0) return TdsColumnData::null(ColumnKind::String);
-  r.take(ptr);
-  r.take(8);
+  r.skip(ptr);
+  r.skip(8);
   if (collation) {
-    const TextEncoding enc = collation_encoding(collation);
+    const auto enc = collation_encoding(r, collation);
     const std::uint32_t n = r.u32();
-    const auto* p = r.take(n);
-    return TdsColumnData::string(decode_text_bytes(Bytes(p, p + n), enc));
+    const auto data = r.span(n);
+    if (!enc || !r.ok()) return TdsColumnData::null(ColumnKind::I32);  // the reader holds the failure
+    return TdsColumnData::string(decode_text_bytes(r, Bytes(data.begin(), data.end()), *enc));
   }
   const std::uint32_t n = r.u32();
-  if (n % 2 != 0) throw_protocol("ntext: odd byte length " + std::to_string(n) + " is invalid");
-  auto text = decode_utf16le(r.span(n), lossy ? Utf16Mode::Lossy : Utf16Mode::Strict);
-  if (!text) throw_error(TdsError::utf16());
+  if (n % 2 != 0) return refuse(r, "ntext: odd byte length " + std::to_string(n) + " is invalid");
+  const auto data = r.span(n);
+  if (!r.ok()) return TdsColumnData::null(ColumnKind::I32);  // the reader holds the failure
+  auto text = decode_utf16le(data, lossy ? Utf16Mode::Lossy : Utf16Mode::Strict);
+  if (!text) return refuse(r, TdsError::utf16());
   return TdsColumnData::string(std::move(*text));
 }
 
 TdsColumnData decode_image(WireReader& r) {
   const std::uint8_t ptr = r.u8();
   if (ptr == 0) return TdsColumnData::null(ColumnKind::Binary);
-  r.take(ptr);
-  r.take(8);
+  r.skip(ptr);
+  r.skip(8);
   const std::uint32_t n = r.u32();
   return TdsColumnData::binary(r.bytes(n));
 }
@@ -176,14 +202,15 @@ TdsColumnData decode_decimal(WireReader& r, std::uint8_t scale) {
   const std::uint8_t len = r.u8();
   if (len == 0) return TdsColumnData::null(ColumnKind::Numeric);
   const std::uint8_t sign = r.u8();
-  if (sign > 1) throw_protocol("decimal: invalid sign");
+  if (sign > 1) return refuse(r, "decimal: invalid sign");
   if (len != 5 && len != 9 && len != 13 && len != 17) {
-    throw_protocol("decimal/numeric: invalid length of " + std::to_string(len) + " received");
+    return refuse(r, "decimal/numeric: invalid length of " + std::to_string(len) + " received");
   }
-  const auto* p = r.take(len - 1u);
+  const auto p = r.span(len - 1u);
+  if (!r.ok()) return TdsColumnData::null(ColumnKind::I32);  // the reader holds the failure
   u128 m = 0;
-  for (int i = len - 2; i >= 0; --i) m = (m << 8) | p[i];
-  if (len == 17 && (p[15] & 0x80) != 0) throw_protocol("decimal/numeric: magnitude exceeds the representable range");
+  for (int i = len - 2; i >= 0; --i) m = (m << 8) | p[static_cast<std::size_t>(i)];
+  if (len == 17 && (p[15] & 0x80) != 0) return refuse(r, "decimal/numeric: magnitude exceeds the representable range");
   const i128 v = sign == 1 ? static_cast<i128>(m) : -static_cast<i128>(m);
   return TdsColumnData::numeric(TdsNumeric::new_with_scale(v, scale));
 }
@@ -193,19 +220,19 @@ TdsColumnData decode_var_len(WireReader& r, const VarLenContext& c, const Decode
     case V::Intn: {
       const std::uint8_t len = r.u8();
       if (len == 0) return int_null(c.len);
-      if (len != 1 && len != 2 && len != 4 && len != 8) throw_protocol(len_error("intn", len));
+      if (len != 1 && len != 2 && len != 4 && len != 8) return refuse(r, len_error("intn", len));
       return read_int(r, len);
     }
     case V::Bitn: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::Bit);
-      if (len != 1) throw_protocol(len_error("bitn", len));
+      if (len != 1) return refuse(r, len_error("bitn", len));
       return TdsColumnData::bit(r.u8() != 0);
     }
     case V::Floatn: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(c.len == 4 ? ColumnKind::F32 : ColumnKind::F64);
-      if (len != 4 && len != 8) throw_protocol(len_error("floatn", len));
+      if (len != 4 && len != 8) return refuse(r, len_error("floatn", len));
       return read_float(r, len);
     }
     case V::Money: return decode_money(r, r.u8());
@@ -213,32 +240,32 @@ TdsColumnData decode_var_len(WireReader& r, const VarLenContext& c, const Decode
     case V::Guid: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::Guid);
-      if (len != 16) throw_protocol(len_error("guid", len));
+      if (len != 16) return refuse(r, len_error("guid", len));
       return TdsColumnData::guid(read_guid(r));
     }
     case V::Daten: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::Date);
-      if (len != 3) throw_protocol(len_error("daten", len));
-      const auto* p = r.take(3);
+      if (len != 3) return refuse(r, len_error("daten", len));
+      const auto p = r.array<3>();
       return TdsColumnData::date(Date{std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)});
     }
     case V::Timen: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::Time);
-      if (len < 3 || len > 5) throw_protocol("timen: invalid value length " + std::to_string(len));
+      if (len < 3 || len > 5) return refuse(r, "timen: invalid value length " + std::to_string(len));
       return TdsColumnData::time(read_time(r, static_cast<std::uint8_t>(c.len), len));
     }
     case V::Datetime2: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::DateTime2);
-      if (len < 3) throw_protocol("datetime2: invalid value length " + std::to_string(len));
+      if (len < 3) return refuse(r, "datetime2: invalid value length " + std::to_string(len));
       return TdsColumnData::datetime2(read_datetime2(r, static_cast<std::uint8_t>(c.len), len - 3u));
     }
     case V::DatetimeOffsetn: {
       const std::uint8_t len = r.u8();
       if (len == 0) return TdsColumnData::null(ColumnKind::DateTimeOffset);
-      if (len < 5) throw_protocol("datetimeoffset: invalid value length " + std::to_string(len));
+      if (len < 5) return refuse(r, "datetimeoffset: invalid value length " + std::to_string(len));
       return TdsColumnData::datetimeoffset(read_datetimeoffset(r, static_cast<std::uint8_t>(c.len), len - 5u));
     }
     case V::BigVarBin:
@@ -254,7 +281,7 @@ TdsColumnData decode_var_len(WireReader& r, const VarLenContext& c, const Decode
       return text ? TdsColumnData::string(std::move(*text)) : TdsColumnData::null(ColumnKind::String);
     }
     case V::Text:
-      if (!c.collation) throw_protocol("string column missing collation");
+      if (!c.collation) return refuse(r, "text column missing collation");
       return decode_text(r, c.collation, false);
     case V::NText: return decode_text(r, std::nullopt, opts.lossy_utf16);
     case V::Image: return decode_image(r);
@@ -265,7 +292,7 @@ TdsColumnData decode_var_len(WireReader& r, const VarLenContext& c, const Decode
     case V::Udt:
       break;
   }
-  throw_protocol("unsupported column type: " + std::string(type_name(c.type)));
+  return refuse(r, "unsupported column type: " + std::string(type_name(c.type)));
 }
 
 }  // namespace
@@ -285,7 +312,7 @@ TdsColumnData decode_fixed_len(WireReader& r, TdsFixedLenType t) {
     case TdsFixedLenType::Money4: return decode_money(r, 4);
     case TdsFixedLenType::Money: return decode_money(r, 8);
   }
-  throw_protocol("invalid fixed-length type");
+  return refuse(r, "invalid fixed-length type");
 }
 
 TdsColumnData decode_column(WireReader& r, const TdsTypeInfo& ty, const DecodeOptions& opts) {
@@ -293,7 +320,7 @@ TdsColumnData decode_column(WireReader& r, const TdsTypeInfo& ty, const DecodeOp
   if (const auto* s = ty.sized()) return decode_var_len(r, *s, opts);
   if (const auto* p = ty.precision()) {
     if (p->ty != V::Decimaln && p->ty != V::Numericn) {
-      throw_protocol("unexpected type " + std::string(type_name(p->ty)) + " for a precision/scale-typed column");
+      return refuse(r, "unexpected type " + std::string(type_name(p->ty)) + " for a precision/scale-typed column");
     }
     return decode_decimal(r, p->scale);
   }
@@ -306,7 +333,7 @@ TdsColumnData decode_column(WireReader& r, const TdsTypeInfo& ty, const DecodeOp
   return bytes ? TdsColumnData::binary(std::move(*bytes)) : TdsColumnData::null(ColumnKind::Binary);
 }
 
-TdsColumnData null_for_type(const TdsTypeInfo& ty) {
+TdsColumnData null_for_type(WireReader& r, const TdsTypeInfo& ty) {
   if (ty.fixed()) return TdsColumnData::null(ColumnKind::I32);
   if (ty.precision()) return TdsColumnData::null(ColumnKind::Numeric);
   if (ty.xml()) return TdsColumnData::null(ColumnKind::Xml);
@@ -320,7 +347,7 @@ TdsColumnData null_for_type(const TdsTypeInfo& ty) {
     case V::Datetimen:
       if (c.len == 4) return TdsColumnData::null(ColumnKind::SmallDateTime);
       if (c.len == 8) return TdsColumnData::null(ColumnKind::DateTime);
-      throw_protocol(len_error("datetimen", static_cast<std::uint8_t>(c.len)));
+      return refuse(r, len_error("datetimen", static_cast<std::uint8_t>(c.len)));
     case V::Guid: return TdsColumnData::null(ColumnKind::Guid);
     case V::Daten: return TdsColumnData::null(ColumnKind::Date);
     case V::Timen: return TdsColumnData::null(ColumnKind::Time);
@@ -335,13 +362,10 @@ TdsColumnData null_for_type(const TdsTypeInfo& ty) {
 TdsResult<TdsColumnData> decode_column_value(std::span<const std::uint8_t> bytes, const TdsTypeInfo& ty,
                                              const DecodeOptions& opts, std::size_t* consumed) {
   WireReader r(bytes);
-  try {
-    auto value = decode_column(r, ty, opts);
-    if (consumed != nullptr) *consumed = r.pos();
-    return value;
-  } catch (DecodeFailure& f) {
-    return fail(std::move(f.error));
-  }
+  auto value = decode_column(r, ty, opts);
+  if (!r.ok()) return fail(r.take_error());
+  if (consumed != nullptr) *consumed = r.pos();
+  return value;
 }
 
 }  // namespace quorvane

@@ -1,6 +1,6 @@
-#include "quorvane/client/step_deadline_stream.hpp"
+#include "step_deadline_stream.hpp"
 
-#include "quorvane/client/bounded.hpp"
+#include "bounded.hpp"
 
 namespace quorvane {
 

@@ -94,7 +94,10 @@ TdsTypeInfo TdsTypeInfo::decode(WireReader& r) {
   const std::uint8_t code = r.u8();
   if (auto f = fixed_len_type(code)) return TdsTypeInfo(*f);
   const auto v = var_len_type(code);
-  if (!v) throw_protocol("invalid or unsupported column type: " + std::to_string(code));
+  if (!v) {
+    r.fail_protocol("invalid or unsupported column type: " + std::to_string(code));
+    return TdsTypeInfo(TdsFixedLenType::Null);
+  }
   switch (*v) {
     case TdsVarLenType::Udt: {
       UdtInfo u;
@@ -144,8 +147,8 @@ TdsTypeInfo TdsTypeInfo::decode(WireReader& r) {
     const std::uint8_t precision = r.u8();
     const std::uint8_t scale = r.u8();
     if (precision > 38 || scale > precision) {
-      throw_protocol("decimal/numeric: invalid precision " + std::to_string(precision) + " / scale " +
-                     std::to_string(scale));
+      r.fail_protocol("decimal/numeric: invalid precision " + std::to_string(precision) + " / scale " +
+                      std::to_string(scale));
     }
     return TdsTypeInfo(VarLenPrecision{*v, len, precision, scale});
   }
@@ -235,7 +238,7 @@ BaseMetaDataColumn BaseMetaDataColumn::decode(WireReader& r) {
   c.ty = TdsTypeInfo::decode(r);
   if (const auto* s = c.ty.sized(); s != nullptr && is_lob(s->type)) {
     const std::uint8_t parts = r.u8();
-    for (unsigned i = 0; i < parts; ++i) read_us_varchar(r);
+    for (unsigned i = 0; i < parts && r.ok(); ++i) read_us_varchar(r);
   }
   return c;
 }
@@ -263,7 +266,7 @@ TokenColMetaData TokenColMetaData::decode(WireReader& r) {
   if (count == 0xFFFF) return meta;
   // A column takes at least 8 bytes on the wire: reserve no more than the bytes at hand can hold.
   meta.columns.reserve(std::min<std::size_t>({count, kMaxReserve, r.remaining() / 8}));
-  for (unsigned i = 0; i < count; ++i) {
+  for (unsigned i = 0; i < count && r.ok(); ++i) {
     MetaDataColumn c;
     c.base = BaseMetaDataColumn::decode(r);
     c.col_name = read_b_varchar(r);

@@ -141,14 +141,15 @@ Time read_time(WireReader& r, std::uint8_t n, std::size_t rlen) {
     inc = r.u32();
     inc |= std::uint64_t{r.u8()} << 32;
   } else {
-    throw_protocol("timen: invalid length " + std::to_string(n));
+    r.fail_protocol("timen: invalid length " + std::to_string(n));
+    return Time{0, n};
   }
   return Time{inc, n};
 }
 
 DateTime2 read_datetime2(WireReader& r, std::uint8_t n, std::size_t rlen) {
   const Time t = read_time(r, n, rlen);
-  const auto* p = r.take(3);
+  const auto p = r.array<3>();
   return DateTime2{Date{std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)}, t};
 }
 

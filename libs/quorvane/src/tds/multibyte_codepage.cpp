@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "quorvane/tds/codepage.hpp"
-#include "quorvane/tds/multibyte_codepage.hpp"
+#include "multibyte_codepage.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane::detail {

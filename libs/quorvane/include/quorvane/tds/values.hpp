@@ -80,7 +80,7 @@ struct DateTimeOffset {
   bool operator==(const DateTimeOffset&) const = default;
 };
 
-// Reads a time part of rlen bytes at scale n (throws DecodeFailure).
+// Reads a time part of rlen bytes at scale n; a failure is kept by the reader.
 Time read_time(WireReader& r, std::uint8_t n, std::size_t rlen);
 DateTime2 read_datetime2(WireReader& r, std::uint8_t n, std::size_t rlen);
 DateTimeOffset read_datetimeoffset(WireReader& r, std::uint8_t n, std::size_t rlen);

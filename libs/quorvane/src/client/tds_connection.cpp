@@ -5,7 +5,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
-#include "quorvane/client/bounded.hpp"
+#include "bounded.hpp"
 #include "quorvane/tds/secret.hpp"
 
 namespace quorvane {

@@ -1,7 +1,7 @@
 #include "quorvane/tds/codepage.hpp"
 
 #include "base/utf8.hpp"
-#include "quorvane/tds/multibyte_codepage.hpp"
+#include "multibyte_codepage.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane {

@@ -58,7 +58,8 @@ struct TokenSessionState {
 // The program name at `pos` of an in-memory LOGINACK body; `pos` moves past it.
 TdsResult<std::string> read_login_ack_prog_name(std::span<const std::uint8_t> body, std::size_t& pos);
 
-// Decoders called after the type byte; they throw DecodeFailure like the other token decoders.
+// Decoders called after the type byte; like the other token decoders, they leave a failure on the
+// reader.
 TokenLoginAck decode_login_ack(WireReader& r, TdsContext& ctx);
 TokenSspi decode_sspi(WireReader& r);
 TokenFeatureExtAck decode_feature_ext_ack(WireReader& r);
