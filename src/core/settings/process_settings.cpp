@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/utf8.hpp"
 #include "core/runtime/deadline.hpp"
 
 namespace ondrel::settings {
@@ -44,6 +45,12 @@ std::uint32_t current_max_result_rows() noexcept { return g_max_result_rows.load
 ConnectionsSafetySettings current_connections_safety() {
   std::shared_lock lock(section_lock());
   return section();
+}
+
+std::string connection_application_name() {
+  std::shared_lock lock(section_lock());
+  const std::string_view trimmed = utf8::trim_white_space(section().applicationName);
+  return trimmed.empty() ? std::string("Ondrel") : std::string(trimmed);
 }
 
 }  // namespace ondrel::settings

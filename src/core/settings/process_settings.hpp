@@ -5,6 +5,7 @@
 // settings are applied at start-up; replaced whenever the user saves settings.
 
 #include <cstdint>
+#include <string>
 
 #include "contracts/settings.hpp"
 
@@ -19,5 +20,9 @@ std::uint32_t current_connect_timeout_seconds() noexcept;
 std::uint32_t current_max_result_rows() noexcept;
 // A copy of the section in force, taken under a shared lock.
 ConnectionsSafetySettings current_connections_safety();
+// The application name announced to database servers (PostgreSQL application_name) and by which
+// the application knows its own server sessions: the applicationName setting in force trimmed of
+// white space, or "Ondrel" when that leaves nothing.
+std::string connection_application_name();
 
 }  // namespace ondrel::settings

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/small_utilities/sql_text_helpers.hpp"
+#include "core/sql_text/identifier_quoting.hpp"
 #include "pgwire/types.hpp"
 
 namespace ondrel::sql_parameters {
@@ -19,7 +19,7 @@ PostgresTypeName unknown_type() { return PostgresTypeName{pgwire::oid::unknown, 
 
 std::string postgres_parameter_type_name(const PostgresTypeName& type) {
   if (type.oid == pgwire::oid::unknown) return "pg_catalog.text";
-  return utilities::quote_identifier(type.schema) + "." + utilities::quote_identifier(type.name);
+  return sql_text::quote_identifier(type.schema) + "." + sql_text::quote_identifier(type.name);
 }
 
 asio::awaitable<pgwire::Result<std::vector<PostgresTypeName>>> lookup_postgres_types(

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/small_utilities/sql_text_helpers.hpp"
+#include "core/sql_text/identifier_quoting.hpp"
 #include "core/store/feature_schema_steps.hpp"
 #include "core/store/schema_sql.hpp"
 #include "core/store/sqlite_connection.hpp"
@@ -118,7 +118,7 @@ Expected<void, AppError> rebuild_profiles_engine_check(sqlite3* db) {
   std::string column_list;
   for (const auto& column : *columns) {
     if (!column_list.empty()) column_list += ", ";
-    column_list += utilities::quote_identifier(column);
+    column_list += sql_text::quote_identifier(column);
   }
 
   // With foreign keys on, dropping the table would delete every row that references it by cascade.

@@ -3,7 +3,6 @@
 // "main" and a connection manager, and optionally a real store opened the way start-up opens it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -15,26 +14,11 @@
 #include "core/runtime/runtime.hpp"
 #include "core/store/store_bootstrap.hpp"
 #include "platform/in_memory_credential_store.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ondrel::commands::testing {
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ondrel-lifecycle-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchFolder = test_support::TempFolder;
 
 struct LifecycleApp {
   runtime::Runtime runtime{runtime::RuntimeOptions{.worker_threads = 2}};

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/pgwire_text_rows.hpp"
 #include "core/postgres_sql/postgres_type_kinds.hpp"
 #include "core/postgres_sql/preview_relation_kind.hpp"
 #include "core/postgres_sql/text_columns.hpp"
-#include "core/small_utilities/sql_text_helpers.hpp"
 #include "core/sql_scripts/statement_script.hpp"
-#include "core/pgwire_text_rows.hpp"
+#include "core/sql_text/identifier_quoting.hpp"
 
 namespace ondrel::postgres_sql {
 namespace {
@@ -24,9 +24,9 @@ T value_of(Expected<T, AppError> read) {
 }
 
 TEST(PostgresIdentifierQuoting, KeepsCaseAndDoublesQuotes) {
-  EXPECT_EQ(utilities::quote_identifier("Orders"), "\"Orders\"");
-  EXPECT_EQ(utilities::quote_identifier("say \"hi\""), "\"say \"\"hi\"\"\"");
-  EXPECT_EQ(utilities::quote_identifier(""), "\"\"");
+  EXPECT_EQ(sql_text::quote_identifier("Orders"), "\"Orders\"");
+  EXPECT_EQ(sql_text::quote_identifier("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(sql_text::quote_identifier(""), "\"\"");
 }
 
 TEST(PostgresBitType, BitWithOrWithoutLength) {

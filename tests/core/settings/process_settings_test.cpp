@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/settings/process_settings.hpp"
 
 namespace ondrel::settings {
@@ -29,6 +32,20 @@ TEST_F(ProcessSettings, AppliedDocumentGovernsLaterReads) {
   EXPECT_EQ(current_connect_timeout_seconds(), 42u);
   EXPECT_EQ(current_max_result_rows(), 77u);
   EXPECT_EQ(current_connections_safety(), document.connectionsSafety);
+}
+
+// The name sent to servers is the one of the settings in force, trimmed; blank gives "Ondrel".
+TEST_F(ProcessSettings, ConnectionApplicationNameFollowsTheAppliedSettings) {
+  EXPECT_EQ(connection_application_name(), "Ondrel");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"", "Ondrel"}, {"   \t", "Ondrel"}, {"  Reports  ", "Reports"}, {"\u00a0Nightly\u3000", "Nightly"}, {"a b", "a b"},
+  };
+  for (const auto& [configured, sent] : cases) {
+    auto document = SettingsDocument::defaults();
+    document.connectionsSafety.applicationName = configured;
+    apply_process_settings(document);
+    EXPECT_EQ(connection_application_name(), sent) << configured;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "core/app_services/file_argument.hpp"
+#include "core/open_requests/file_argument.hpp"
 
 #include <cctype>
 #include <string>
 
 #include "base/utf8.hpp"
 
-namespace ondrel::app_services {
+namespace ondrel::open_requests {
 namespace {
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -67,4 +67,4 @@ std::optional<std::filesystem::path> file_argument_to_path(std::string_view argu
   return path.is_absolute() ? path : base / path;
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::open_requests

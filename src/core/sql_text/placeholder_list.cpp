@@ -1,6 +1,6 @@
-#include "core/app_services/sql_placeholders.hpp"
+#include "core/sql_text/placeholder_list.hpp"
 
-namespace ondrel::app_services {
+namespace ondrel::sql_text {
 
 std::string sql_placeholder_list(std::size_t count) {
   std::string out;
@@ -10,4 +10,4 @@ std::string sql_placeholder_list(std::size_t count) {
   return out;
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::sql_text

@@ -1,6 +1,6 @@
-#include "core/app_services/agent_job_id.hpp"
+#include "core/sqlserver/agent_job_id.hpp"
 
-namespace ondrel::app_services {
+namespace ondrel::sqlserver {
 
 Expected<std::string, AppError> validate_agent_job_id(std::string_view text) {
   const auto refused = [] {
@@ -21,4 +21,4 @@ Expected<std::string, AppError> validate_agent_job_id(std::string_view text) {
   return canonical;
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::sqlserver

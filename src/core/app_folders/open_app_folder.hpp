@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "contracts/error.hpp"
 #include "base/expected.hpp"
+#include "contracts/error.hpp"
 
-namespace ondrel::app_services {
+namespace ondrel::app_folders {
 
 // Hands a path (as UTF-8 text) to the desktop's opener; false when it could not be opened.
 using PathOpener = std::function<bool(const std::string& path_text)>;
@@ -17,4 +17,4 @@ using PathOpener = std::function<bool(const std::string& path_text)>;
 // "app_folder_unavailable". Blocks: run it as blocking work.
 Expected<void, AppError> open_app_folder(const std::filesystem::path& folder, const PathOpener& open);
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::app_folders

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ondrel::app_services {
+namespace ondrel::profiles {
 
 // The first connection (groups in order, connections in order) whose `id` equals `id` exactly;
 // the lists are consumed.
@@ -19,4 +19,4 @@ std::optional<Connection> find_saved_connection(std::vector<std::vector<Connecti
   return std::nullopt;
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::profiles

@@ -1,9 +1,9 @@
-#include "core/app_services/remove_file.hpp"
-
 #include <cerrno>
 #include <unistd.h>
 
-namespace ondrel::app_services {
+#include "platform/remove_file.hpp"
+
+namespace ondrel::platform {
 
 Expected<void, std::error_code> remove_file_if_present(const std::filesystem::path& file) {
   // std::filesystem::remove would also delete an empty folder; only files are meant here.
@@ -11,4 +11,4 @@ Expected<void, std::error_code> remove_file_if_present(const std::filesystem::pa
   return Unexpected(std::error_code(errno, std::generic_category()));
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::platform

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace ondrel::app_services {
+namespace ondrel::open_requests {
 
 std::optional<std::filesystem::path> file_argument_to_path(std::string_view argument,
                                                             const std::filesystem::path& base);
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::open_requests

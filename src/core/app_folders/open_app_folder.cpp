@@ -1,10 +1,10 @@
-#include "core/app_services/app_folder.hpp"
+#include "core/app_folders/open_app_folder.hpp"
 
 #include <system_error>
 
 #include "base/utf8.hpp"
 
-namespace ondrel::app_services {
+namespace ondrel::app_folders {
 
 Expected<void, AppError> open_app_folder(const std::filesystem::path& folder, const PathOpener& open) {
   std::error_code error;
@@ -17,4 +17,4 @@ Expected<void, AppError> open_app_folder(const std::filesystem::path& folder, co
   return {};
 }
 
-}  // namespace ondrel::app_services
+}  // namespace ondrel::app_folders
