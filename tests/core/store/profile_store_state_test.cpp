@@ -5,8 +5,10 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "core/store/secure_storage_actions.hpp"
 #include "core/store/store_open_thread.hpp"
@@ -134,6 +136,11 @@ TEST(StoreOpenThread, OpensOnItsOwnNamedThreadWithoutBlockingTheCaller) {
   EXPECT_TRUE((*store)->has_sample_profile().value_or(false));
   EXPECT_EQ(manager.status(), SecureStorageStatus::bootstrap);
   EXPECT_TRUE(std::filesystem::exists(data / kBootstrapKeyFileName));
+  // The detached thread lets go of the state after publishing it. Holding it until then keeps the
+  // store's last close on this thread, not on one still running while the test program exits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (state.use_count() > 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(state.use_count(), 1);
 }
 
 TEST(StoreOpenThread, DataFolderThatCannotBeCreatedLeavesBothCellsUnavailable) {
