@@ -241,13 +241,6 @@ class Tokenizer {
 
 }  // namespace
 
-SqlDialect sql_dialect_for_engine(std::string_view engine) noexcept {
-  if (engine == "mysql" || engine == "mariadb") return SqlDialect::MySql;
-  if (engine == "sqlite") return SqlDialect::Sqlite;
-  if (engine == "sqlserver") return SqlDialect::SqlServer;
-  return SqlDialect::Postgres;
-}
-
 SqlTokens tokenize_sql(std::string_view text, SqlDialect dialect) {
   return Tokenizer(text, dialect).run();
 }

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sql_text/sql_dialect.hpp"
+
 namespace ondrel::sql_secrets {
 
-enum class SqlDialect : std::uint8_t { Postgres = 0, MySql = 1, Sqlite = 2, SqlServer = 3 };
-
-// "mysql" and "mariadb" give MySql, "sqlite" Sqlite, "sqlserver" SqlServer, anything else Postgres.
-SqlDialect sql_dialect_for_engine(std::string_view engine) noexcept;
+using sql_text::SqlDialect;
+using sql_text::sql_dialect_for_engine;
 
 enum class SqlTokenKind : std::uint8_t { Word, QuotedIdentifier, StringLiteral, Punctuation, NumberOrParameter };
 
