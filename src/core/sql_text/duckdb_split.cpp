@@ -1,21 +1,17 @@
 #include "core/sql_text/duckdb_split.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
 #include "base/utf8.hpp"
 #include "core/sql_text/keyword_risk.hpp"
+#include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
 namespace {
 
-constexpr char kChooseComplete[] = "Choose a complete SQL statement or script to run.";
-constexpr char kNulCharacter[] =
-    "The SQL contains a NUL character (U+0000), which this database cannot read in statement text. Remove it and "
-    "run again; it often comes from text pasted out of a binary file.";
 constexpr char kReadsDifferently[] =
     "DuckDB reads more statements in this SQL than Ondrel does (a comment that ends at a carriage return, or a quote "
     "Ondrel reads differently), so Ondrel can't check what it would run. End each statement with a semicolon on its "
@@ -30,15 +26,8 @@ constexpr std::string_view kRead = "Read statement.";
 
 using Words = std::span<const StatementWord>;
 
-AppError invalid_scope(const char* message) { return AppError::with_constant(ErrorCode::sql_invalid_scope, message); }
-
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
-bool any_word(Words words, std::initializer_list<std::string_view> list) {
-  return std::any_of(words.begin(), words.end(), [&](const StatementWord& w) { return is_one_of(w.text, list); });
-}
+using scan::any_word;
+using scan::is_one_of;
 
 bool starts_word(unsigned char c) { return scan::is_ascii_letter(c) || c == '_' || c >= 0x80; }
 bool continues_word(unsigned char c) { return starts_word(c) || scan::is_ascii_digit(c) || c == '$'; }
@@ -266,14 +255,14 @@ bool is_plain_duckdb_explain(std::string_view sql) noexcept {
 }
 
 Expected<std::vector<SplitStatement>, AppError> collect_duckdb_statements(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return Unexpected(invalid_scope(kNulCharacter));
+  if (text.find('\0') != std::string_view::npos) return Unexpected(nul_character_refusal());
   return DuckdbScanner(text).run();
 }
 
 Expected<std::vector<SplitStatement>, AppError> split_duckdb_statements(std::string_view text) {
   auto collected = collect_duckdb_statements(text);
   if (!collected) return collected;
-  return Unexpected(invalid_scope(collected->empty() ? kChooseComplete : kReadsDifferently));
+  return Unexpected(collected->empty() ? choose_complete_statement() : invalid_scope(kReadsDifferently));
 }
 
 }  // namespace ondrel::sql_text

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,13 +25,9 @@ constexpr std::array<std::string_view, 15> kMutationKeywords = {
     "INSERT", "UPDATE", "DELETE", "REPLACE", "DROP", "TRUNCATE", "ALTER", "GRANT",
     "REVOKE", "CREATE", "OUTFILE", "DUMPFILE", "FOR", "LOCK", "SIDE_EFFECT"};
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
+using scan::is_one_of;
 
-bool holds(Words words, std::string_view word) {
-  return std::any_of(words.begin(), words.end(), [&](const StatementWord& w) { return w.text == word; });
-}
+bool holds(Words words, std::string_view word) { return scan::any_word(words, {word}); }
 
 StatementVerdict high(std::string_view reason) { return {StatementSafety::HighRisk, std::string(reason)}; }
 StatementVerdict mutation(std::string_view reason) { return {StatementSafety::Mutation, std::string(reason)}; }

@@ -29,13 +29,8 @@ constexpr std::array<std::string_view, 59> kFallbackKeywords = {
     "ROLLBACK", "SAVEPOINT", "SET",     "SHUTDOWN",  "SIGNAL",    "START",    "STOP",     "TRUNCATE", "UNINSTALL",
     "UNLOCK",   "UPDATE",    "USE",     "WHILE",     "XA"};
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
-bool any_word(Words words, std::initializer_list<std::string_view> list) {
-  return std::any_of(words.begin(), words.end(), [&](const StatementWord& w) { return is_one_of(w.text, list); });
-}
+using scan::any_word;
+using scan::is_one_of;
 
 bool followed_by(Words words, std::string_view word, std::initializer_list<std::string_view> next) {
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {

@@ -6,12 +6,12 @@
 
 #include "base/utf8.hpp"
 #include "core/sql_text/mysql_classify.hpp"
+#include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
 namespace {
 
-constexpr char kChooseComplete[] = "Choose a complete SQL statement or script to run.";
 constexpr char kExecutableComment[] =
     "The editor does not run executable comments (/*! … */ or /*M! … */): the server runs the SQL inside them "
     "depending on its version, so Ondrel cannot check it first. Remove the comment markers to run that SQL, or "
@@ -23,8 +23,6 @@ constexpr char kWrapStoredProgram[] =
     "Wrap a stored program with a BEGIN … END body in DELIMITER $$ … $$ so its statements stay together.";
 constexpr char kSqlModeNotLast[] =
     "Run a sql_mode change on its own or as the last statement: the statements after it are read with the new mode.";
-
-AppError invalid_scope(const char* message) { return AppError::with_constant(ErrorCode::sql_invalid_scope, message); }
 
 struct Modes {
   bool no_backslash_escapes = false;
@@ -51,9 +49,7 @@ bool continues_word(unsigned char c) {
   return scan::is_ascii_letter(c) || scan::is_ascii_digit(c) || c == '$' || c == '_' || c >= 0x80;
 }
 
-bool holds(const std::vector<StatementWord>& words, std::string_view word) {
-  return std::any_of(words.begin(), words.end(), [&](const StatementWord& w) { return w.text == word; });
-}
+bool holds(const std::vector<StatementWord>& words, std::string_view word) { return scan::any_word(words, {word}); }
 
 class MysqlSplitter {
  public:
@@ -63,9 +59,9 @@ class MysqlSplitter {
     while (pos_ < text_.size()) {
       if (std::optional<AppError> error = step()) return Unexpected(std::move(*error));
     }
-    if (depth_ != 0) return Unexpected(invalid_scope(kChooseComplete));
+    if (depth_ != 0) return Unexpected(choose_complete_statement());
     if (std::optional<AppError> error = finish(text_.size())) return Unexpected(std::move(*error));
-    if (records_.empty()) return Unexpected(invalid_scope(kChooseComplete));
+    if (records_.empty()) return Unexpected(choose_complete_statement());
     for (std::size_t i = 0; i + 1 < records_.size(); ++i) {
       const std::string upper = scan::ascii_upper(utf8::trim_white_space(records_[i].sql));
       if (upper.starts_with("SET") && upper.find("SQL_MODE") != std::string::npos) {
@@ -99,12 +95,12 @@ class MysqlSplitter {
                               ((marker == 'M' || marker == 'm') && at(pos_ + 3) == '!' && pos_ + 3 < text_.size());
       if (executable) return invalid_scope(kExecutableComment);
       const scan::RunEnd comment = scan::block_comment_end(text_, pos_, false);
-      if (!comment.closed) return invalid_scope(kChooseComplete);
+      if (!comment.closed) return choose_complete_statement();
       pos_ = comment.end;
       return std::nullopt;
     }
     if (delimiter_at(pos_)) {
-      if (depth_ != 0) return invalid_scope(kChooseComplete);
+      if (depth_ != 0) return choose_complete_statement();
       if (std::optional<AppError> error = finish(pos_)) return error;
       pos_ += delimiter_.size();
       return std::nullopt;
@@ -116,7 +112,7 @@ class MysqlSplitter {
     if (c == '\'' || c == '"' || c == '`') {
       const bool backslash = c != '`' && !modes_.no_backslash_escapes && !(c == '"' && modes_.ansi_quotes);
       const scan::RunEnd run = scan::quoted_run_end(text_, pos_, c, true, backslash);
-      if (!run.closed) return invalid_scope(kChooseComplete);
+      if (!run.closed) return choose_complete_statement();
       pos_ = run.end;
       return std::nullopt;
     }
@@ -127,7 +123,7 @@ class MysqlSplitter {
     if (c == '(') {
       ++depth_;
     } else if (c == ')') {
-      if (depth_ == 0) return invalid_scope(kChooseComplete);
+      if (depth_ == 0) return choose_complete_statement();
       --depth_;
     } else if (c == ':' && at(pos_ + 1) == '=') {
       words_.push_back(StatementWord{"SIDE_EFFECT", depth_});
@@ -139,9 +135,9 @@ class MysqlSplitter {
   std::optional<AppError> delimiter_line() {
     const std::size_t line_end = scan::next_line_feed(text_, pos_ + 9);
     const std::string_view rest = utf8::trim_white_space(text_.substr(pos_ + 9, line_end - (pos_ + 9)));
-    if (rest.empty() || rest.find('\\') != std::string_view::npos) return invalid_scope(kChooseComplete);
+    if (rest.empty() || rest.find('\\') != std::string_view::npos) return choose_complete_statement();
     for (std::size_t i = 0; i < rest.size(); i += utf8::scalar_length_at(rest, i)) {
-      if (utf8::is_white_space(utf8::scalar_at(rest, i))) return invalid_scope(kChooseComplete);
+      if (utf8::is_white_space(utf8::scalar_at(rest, i))) return choose_complete_statement();
     }
     delimiter_ = rest;
     pos_ = line_end;
@@ -152,13 +148,12 @@ class MysqlSplitter {
     std::size_t end = pos_ + 1;
     while (end < text_.size() && continues_word(at(end)) && !delimiter_at(end)) ++end;
     std::string upper = scan::ascii_upper(text_.substr(pos_, end - pos_));
+    // INSERT(...) and REPLACE(...) inside a query are the string functions of those names.
     if ((upper == "INSERT" || upper == "REPLACE") && !words_.empty() &&
-        (words_.front().text == "SET" || words_.front().text == "WITH" || words_.front().text == "SHOW" ||
-         words_.front().text == "DESC" || words_.front().text == "TABLE" || words_.front().text == "SELECT" ||
-         words_.front().text == "VALUES" || words_.front().text == "EXPLAIN" || words_.front().text == "DESCRIBE")) {
-      std::size_t next = end;
-      while (next < text_.size() && scan::is_space(at(next))) ++next;
-      if (at(next) == '(' && next < text_.size()) upper += '(';
+        scan::is_one_of(words_.front().text,
+                        {"SET", "WITH", "SHOW", "DESC", "TABLE", "SELECT", "VALUES", "EXPLAIN", "DESCRIBE"}) &&
+        scan::next_non_space_is(text_, end, '(')) {
+      upper += '(';
     }
     words_.push_back(StatementWord{std::move(upper), depth_});
     pos_ = end;
@@ -209,7 +204,7 @@ class MysqlSplitter {
 
 Expected<std::vector<SplitStatement>, AppError> split_mysql_statements(std::string_view text, std::string_view sql_mode) {
   const Modes modes = read_modes(sql_mode);
-  if (modes.other_dialect) return Unexpected(invalid_scope(kChooseComplete));
+  if (modes.other_dialect) return Unexpected(choose_complete_statement());
   return MysqlSplitter(text, modes).run();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <initializer_list>
 #include <set>
 
 #include "core/sql_text/placeholder_scanner.hpp"
@@ -14,9 +13,7 @@ namespace {
 
 using Tokens = std::vector<ParameterToken>;
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
+using scan::is_one_of;
 
 std::string upper_word(std::string_view text, const ParameterToken& token) {
   return scan::ascii_upper(text.substr(token.start, token.end - token.start));

@@ -71,16 +71,13 @@ class ParameterScanner {
     const unsigned char c = at(pos_);
     const unsigned char next = at(pos_ + 1);
     const bool has_next = has(pos_ + 1);
-    if (scan::is_space(c)) {
-      ++pos_;
+    const bool nested = is(SqlDialect::Postgres) || is(SqlDialect::SqlServer);
+    if (const std::optional<scan::RunEnd> skipped = scan::space_or_comment_end(text_, pos_, nested)) {
+      pos_ = skipped->end;
       return;
     }
-    if ((c == '-' && next == '-' && has_next) || (c == '#' && is(SqlDialect::MySql))) {
+    if (c == '#' && is(SqlDialect::MySql)) {
       pos_ = scan::next_line_feed(text_, pos_);
-      return;
-    }
-    if (c == '/' && next == '*' && has_next) {
-      pos_ = scan::block_comment_end(text_, pos_, is(SqlDialect::Postgres) || is(SqlDialect::SqlServer)).end;
       return;
     }
     switch (c) {

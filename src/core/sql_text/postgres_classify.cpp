@@ -166,6 +166,18 @@ bool locks_rows(const std::vector<DepthToken>& tokens) {
   return false;
 }
 
+// Every name the guard counts holds one of these (case aside), and a name can only reach the parse
+// tree as written in the text, quoted or not, unless it is spelt with Unicode escapes (U&"..."):
+// a text without any of them needs no parse.
+bool may_call_guarded_function(std::string_view sql) {
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    for (const std::string_view fragment : {"dblink", "http", "pg_", "lo_export", "lo_import", "replication_slot", "u&"}) {
+      if (scan::has_at_ascii_ci(sql, i, fragment)) return true;
+    }
+  }
+  return false;
+}
+
 StatementVerdict high(std::string_view reason) { return {StatementSafety::HighRisk, std::string(reason)}; }
 
 }  // namespace
@@ -185,6 +197,7 @@ std::optional<std::string> find_server_action_call(std::string_view sql) {
 }
 
 std::optional<std::string> find_guarded_function_call(std::string_view sql) {
+  if (!may_call_guarded_function(sql)) return std::nullopt;
   const auto names = postgres::called_function_names(sql);
   if (!names) return std::nullopt;
   std::vector<std::string> candidates = *names;

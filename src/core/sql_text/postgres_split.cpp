@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "core/sql_text/postgres_classify.hpp"
 #include "core/sql_text/postgres_scanner.hpp"
+#include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
@@ -13,17 +14,13 @@ namespace {
 
 using postgres::Piece;
 
-AppError choose_complete() {
-  return AppError(ErrorCode::sql_invalid_scope, "Choose a complete SQL statement or script to run.");
-}
-
 AppError scan_failure_error(const postgres::ScanFailure& failure) {
   if (failure.nul_character) {
     return AppError(ErrorCode::sql_statement_invalid,
                     "The SQL contains a NUL character (\\0), which PostgreSQL cannot read. Remove it and run again.");
   }
   std::string message(utf8::trim_white_space(failure.message));
-  if (message.empty()) return choose_complete();
+  if (message.empty()) return choose_complete_statement();
   message[0] = static_cast<char>(scan::ascii_upper(static_cast<unsigned char>(message[0])));
   message += '.';
   return AppError(ErrorCode::sql_statement_invalid, std::move(message));
@@ -91,7 +88,7 @@ Expected<std::vector<SplitStatement>, AppError> split_postgres_statements(std::s
     statements.push_back(scan::make_split_statement(text, offsets, piece.begin, piece.begin + *first, piece.end,
                                                     classify_postgres_statement(body)));
   }
-  if (statements.empty()) return Unexpected(choose_complete());
+  if (statements.empty()) return Unexpected(choose_complete_statement());
   return statements;
 }
 

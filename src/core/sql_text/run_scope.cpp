@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "core/sql_text/split_errors.hpp"
 
 namespace ondrel::sql_text {
 namespace {
@@ -37,7 +38,7 @@ Expected<std::vector<SplitStatement>, AppError> select_statements_in_scope(std::
                                                                            SqlExecutionScope scope,
                                                                            std::optional<std::uint64_t> cursor) {
   if (scope != SqlExecutionScope::CurrentStatement) return statements;
-  if (!cursor) return Unexpected(AppError(ErrorCode::sql_invalid_scope, "Choose a complete SQL statement or script to run."));
+  if (!cursor) return Unexpected(choose_complete_statement());
   const std::uint64_t at = *cursor;
   std::vector<SplitStatement> kept;
   for (SplitStatement& statement : statements) {

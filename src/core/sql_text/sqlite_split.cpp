@@ -3,35 +3,23 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
 #include "core/sql_text/keyword_risk.hpp"
+#include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
 namespace {
 
-constexpr char kChooseComplete[] = "Choose a complete SQL statement or script to run.";
-constexpr char kNulCharacter[] =
-    "The SQL contains a NUL character (U+0000), which this database cannot read in statement text. Remove it and "
-    "run again; it often comes from text pasted out of a binary file.";
 constexpr std::string_view kRead = "Read statement; SQLite also enforces the connection lock.";
 
 using Tokens = std::span<const StatementWord>;
 
-AppError invalid_scope(const char* message) { return AppError::with_constant(ErrorCode::sql_invalid_scope, message); }
+using scan::is_one_of;
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
-bool any_token(Tokens tokens, std::initializer_list<std::string_view> list) {
-  return std::any_of(tokens.begin(), tokens.end(), [&](const StatementWord& t) { return is_one_of(t.text, list); });
-}
-
-bool has_sqlite_write_keyword(Tokens tokens) { return any_token(tokens, {"REPLACE", "INSERT", "UPDATE", "DELETE"}); }
+bool has_sqlite_write_keyword(Tokens tokens) { return scan::any_word(tokens, {"REPLACE", "INSERT", "UPDATE", "DELETE"}); }
 
 bool continues_word(unsigned char c) {
   return scan::is_ascii_letter(c) || scan::is_ascii_digit(c) || c == '$' || c == '_' || c >= 0x80;
@@ -73,10 +61,10 @@ class SqliteSplitter {
     if (pending_) {
       std::string candidate(text_.substr(start_));
       candidate += "\n;";
-      if (!is_complete(std::move(candidate))) return Unexpected(invalid_scope(kChooseComplete));
+      if (!is_complete(std::move(candidate))) return Unexpected(choose_complete_statement());
       classify(text_.size());
     }
-    if (records_.empty()) return Unexpected(invalid_scope(kChooseComplete));
+    if (records_.empty()) return Unexpected(choose_complete_statement());
     return std::move(records_);
   }
 
@@ -85,18 +73,9 @@ class SqliteSplitter {
 
   std::optional<AppError> step() {
     const unsigned char c = at(pos_);
-    if (scan::is_space(c)) {
-      ++pos_;
-      return std::nullopt;
-    }
-    if (c == '-' && at(pos_ + 1) == '-' && pos_ + 1 < text_.size()) {
-      pos_ = scan::next_line_feed(text_, pos_ + 2);
-      return std::nullopt;
-    }
-    if (c == '/' && at(pos_ + 1) == '*' && pos_ + 1 < text_.size()) {
-      const scan::RunEnd comment = scan::block_comment_end(text_, pos_, false);
-      if (!comment.closed) return invalid_scope(kChooseComplete);
-      pos_ = comment.end;
+    if (const std::optional<scan::RunEnd> skipped = scan::space_or_comment_end(text_, pos_, false)) {
+      if (!skipped->closed) return choose_complete_statement();
+      pos_ = skipped->end;
       return std::nullopt;
     }
     if (c == ';') {
@@ -110,7 +89,7 @@ class SqliteSplitter {
     }
     if (c == '"' || c == '\'' || c == '`' || c == '[') {
       const scan::RunEnd run = scan::quoted_run_end(text_, pos_, c == '[' ? ']' : c, c != '[', false);
-      if (!run.closed) return invalid_scope(kChooseComplete);
+      if (!run.closed) return choose_complete_statement();
       pos_ = run.end;
       return std::nullopt;
     }
@@ -133,10 +112,10 @@ class SqliteSplitter {
     std::size_t end = pos_ + 1;
     while (end < text_.size() && continues_word(at(end))) ++end;
     std::string upper = scan::ascii_upper(text_.substr(pos_, end - pos_));
-    if (upper == "REPLACE" && !tokens_.empty() && is_one_of(tokens_.front().text, {"WITH", "SELECT", "VALUES"})) {
-      std::size_t next = end;
-      while (next < text_.size() && scan::is_space(at(next))) ++next;
-      if (at(next) == '(' && next < text_.size()) upper = "REPLACE(";
+    // replace(...) inside a query is the string function (a comment before "(" leaves it a keyword).
+    if (upper == "REPLACE" && !tokens_.empty() && is_one_of(tokens_.front().text, {"WITH", "SELECT", "VALUES"}) &&
+        scan::next_non_space_is(text_, end, '(')) {
+      upper = "REPLACE(";
     }
     tokens_.push_back(StatementWord{std::move(upper), depth_});
     pos_ = end;
@@ -187,7 +166,7 @@ StatementVerdict classify_sqlite_statement(std::span<const StatementWord> tokens
 }
 
 Expected<std::vector<SplitStatement>, AppError> split_sqlite_statements(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return Unexpected(invalid_scope(kNulCharacter));
+  if (text.find('\0') != std::string_view::npos) return Unexpected(nul_character_refusal());
   return SqliteSplitter(text).run();
 }
 

@@ -1,7 +1,6 @@
 #include "core/sql_text/statement_class.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,9 +64,7 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
+using scan::is_one_of;
 
 }  // namespace
 

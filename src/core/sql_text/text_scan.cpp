@@ -71,6 +71,20 @@ RunEnd block_comment_end(std::string_view text, std::size_t open, bool nested) n
   return {text.size(), false};
 }
 
+std::optional<RunEnd> space_or_comment_end(std::string_view text, std::size_t at, bool nested_comments) noexcept {
+  const unsigned char c = byte_at(text, at);
+  if (is_space(c)) return RunEnd{at + 1, true};
+  if (at + 1 >= text.size()) return std::nullopt;
+  if (c == '-' && text[at + 1] == '-') return RunEnd{next_line_feed(text, at + 2), true};
+  if (c == '/' && text[at + 1] == '*') return block_comment_end(text, at, nested_comments);
+  return std::nullopt;
+}
+
+bool next_non_space_is(std::string_view text, std::size_t from, unsigned char c) noexcept {
+  while (from < text.size() && is_space(byte_at(text, from))) ++from;
+  return from < text.size() && byte_at(text, from) == c;
+}
+
 std::size_t next_line_feed(std::string_view text, std::size_t from) noexcept {
   const std::size_t at = text.find('\n', from);
   return at == std::string_view::npos ? text.size() : at;

@@ -2,8 +2,12 @@
 // Byte-level pieces the dialect scanners share: character classes, quoted runs and comments, and
 // the running count of UTF-16 code units that ties byte positions to the page's offsets.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,23 @@ RunEnd quoted_run_end(std::string_view text, std::size_t open, unsigned char clo
 
 // A "/*" comment at `open`. Nested: every inner "/*" needs its own "*/".
 RunEnd block_comment_end(std::string_view text, std::size_t open, bool nested) noexcept;
+
+// White space, a "--" comment (up to its line feed) or a "/*" comment at `at`, as most dialects
+// read them: where it ends (`closed` false for a comment that never closes). None for any other
+// byte.
+std::optional<RunEnd> space_or_comment_end(std::string_view text, std::size_t at, bool nested_comments) noexcept;
+
+// The first byte after `from` that is not white space is `c`.
+bool next_non_space_is(std::string_view text, std::size_t from, unsigned char c) noexcept;
+
+inline bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) noexcept {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// Some word of the statement is one of `list`.
+inline bool any_word(std::span<const StatementWord> words, std::initializer_list<std::string_view> list) noexcept {
+  return std::any_of(words.begin(), words.end(), [&](const StatementWord& w) { return is_one_of(w.text, list); });
+}
 
 // The position of the next line feed at or after `from`, or the end of the text.
 std::size_t next_line_feed(std::string_view text, std::size_t from) noexcept;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <string_view>
 
 #include "core/sql_text/keyword_risk.hpp"
+#include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
 namespace {
@@ -17,9 +17,8 @@ constexpr std::string_view kManualTransaction = "Starts or ends a transaction by
 constexpr std::string_view kSessionSetting = "Changes a session setting for this connection.";
 constexpr std::string_view kDataMutation = "Data mutation detected.";
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
+using scan::any_word;
+using scan::is_one_of;
 
 template <class List>
 bool any_of_list(Words words, const List& list) {
@@ -27,9 +26,7 @@ bool any_of_list(Words words, const List& list) {
                      [&](const StatementWord& w) { return std::find(list.begin(), list.end(), w.text) != list.end(); });
 }
 
-bool any_of_words(Words words, std::initializer_list<std::string_view> list) { return any_of_list(words, list); }
-
-bool holds(Words words, std::string_view word) { return any_of_words(words, {word}); }
+bool holds(Words words, std::string_view word) { return any_word(words, {word}); }
 
 constexpr std::array<std::string_view, 12> kWriteWords = {
     "INSERT", "UPDATE", "DELETE", "MERGE", "TRUNCATE", "DROP", "CREATE", "ALTER", "GRANT", "REVOKE", "DENY", "RENAME"};
@@ -45,7 +42,7 @@ StatementVerdict classify_passing(Words words) {
     if (words[i].text != "SET") continue;
     if (i + 1 == words.size() || !words[i + 1].text.starts_with('@')) return high(kSessionSetting);
   }
-  if (any_of_words(words, {"UPDLOCK", "XLOCK", "HOLDLOCK", "TABLOCK", "TABLOCKX", "PAGLOCK", "SERIALIZABLE"})) {
+  if (any_word(words, {"UPDLOCK", "XLOCK", "HOLDLOCK", "TABLOCK", "TABLOCKX", "PAGLOCK", "SERIALIZABLE"})) {
     return high("Locks the rows it reads until the transaction ends.");
   }
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
@@ -79,11 +76,11 @@ StatementVerdict classify_change(Words words) {
 StatementVerdict classify_tsql_statement(std::span<const StatementWord> words) {
   if (std::optional<StatementVerdict> verdict = classify_statement_risk(words, SqlDialect::SqlServer)) return *verdict;
   if (words.empty()) return high(kCouldNotProve);
-  if (any_of_words(words, {"EXEC", "EXECUTE", "OPENROWSET", "OPENQUERY", "OPENDATASOURCE", "DBCC", "BACKUP", "RESTORE",
+  if (any_word(words, {"EXEC", "EXECUTE", "OPENROWSET", "OPENQUERY", "OPENDATASOURCE", "DBCC", "BACKUP", "RESTORE",
                            "KILL", "SHUTDOWN", "RECONFIGURE", "BULK", "CHECKPOINT"})) {
     return high("Runs a procedure, dynamic SQL or a server command whose effects Ondrel cannot check.");
   }
-  if (any_of_words(words, {"COMMIT", "ROLLBACK", "SAVE", "TRAN"})) return high(kManualTransaction);
+  if (any_word(words, {"COMMIT", "ROLLBACK", "SAVE", "TRAN"})) return high(kManualTransaction);
 
   const std::string& first = words.front().text;
   const std::string_view second = words.size() > 1 ? std::string_view(words[1].text) : std::string_view();
@@ -97,7 +94,7 @@ StatementVerdict classify_tsql_statement(std::span<const StatementWord> words) {
   }
   if (first == "INSERT" || first == "UPDATE" || first == "DELETE") return classify_change(words);
   if (first == "MERGE") {
-    if (any_of_words(words, {"TRUNCATE", "DROP", "CREATE", "ALTER", "GRANT", "REVOKE", "DENY", "RENAME"})) {
+    if (any_word(words, {"TRUNCATE", "DROP", "CREATE", "ALTER", "GRANT", "REVOKE", "DENY", "RENAME"})) {
       return high(kCouldNotProve);
     }
     return mutation(kDataMutation);

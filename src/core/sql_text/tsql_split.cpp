@@ -6,15 +6,12 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
 #include "core/sql_text/tsql_classify.hpp"
 
 namespace ondrel::sql_text {
 namespace {
-
-constexpr char kChooseComplete[] = "Choose a complete SQL statement or script to run.";
-
-AppError choose_complete() { return AppError(ErrorCode::sql_invalid_scope, kChooseComplete); }
 
 bool is_identifier_byte(unsigned char c) {
   return scan::is_ascii_letter(c) || scan::is_ascii_digit(c) || c == '#' || c == '$' || c == '@' || c == '_' || c >= 0x80;
@@ -43,7 +40,7 @@ class TsqlSplitter {
     while (pos_ < text_.size()) {
       if (std::optional<AppError> error = step()) return Unexpected(std::move(*error));
     }
-    if (paren_depth_ != 0) return Unexpected(choose_complete());
+    if (paren_depth_ != 0) return Unexpected(choose_complete_statement());
     close_statement();
     return build();
   }
@@ -53,18 +50,9 @@ class TsqlSplitter {
 
   std::optional<AppError> step() {
     const unsigned char c = at(pos_);
-    if (scan::is_space(c)) {
-      ++pos_;
-      return std::nullopt;
-    }
-    if (c == '-' && at(pos_ + 1) == '-' && pos_ + 1 < text_.size()) {
-      pos_ = scan::next_line_feed(text_, pos_ + 2);
-      return std::nullopt;
-    }
-    if (c == '/' && at(pos_ + 1) == '*' && pos_ + 1 < text_.size()) {
-      const scan::RunEnd comment = scan::block_comment_end(text_, pos_, true);
-      if (!comment.closed) return choose_complete();
-      pos_ = comment.end;
+    if (const std::optional<scan::RunEnd> skipped = scan::space_or_comment_end(text_, pos_, true)) {
+      if (!skipped->closed) return choose_complete_statement();
+      pos_ = skipped->end;
       return std::nullopt;
     }
     if (c == ';') {
@@ -80,7 +68,7 @@ class TsqlSplitter {
                           "GO with a count repeats a batch in sqlcmd; Ondrel runs each batch once. Remove the count, "
                           "or repeat the batch with a WHILE loop.");
         case GoLine::Plain:
-          if (paren_depth_ != 0) return choose_complete();
+          if (paren_depth_ != 0) return choose_complete_statement();
           close_statement();
           batches_.emplace_back();
           block_depth_ = 0;
@@ -96,7 +84,7 @@ class TsqlSplitter {
     }
     if (c == '\'' || c == '"' || c == '[') {
       const scan::RunEnd run = scan::quoted_run_end(text_, pos_, c == '[' ? ']' : c, true, false);
-      if (!run.closed) return choose_complete();
+      if (!run.closed) return choose_complete_statement();
       take_token(run.end);
       return std::nullopt;
     }
@@ -126,7 +114,7 @@ class TsqlSplitter {
     if (c == '(') {
       ++paren_depth_;
     } else if (c == ')') {
-      if (paren_depth_ == 0) return choose_complete();
+      if (paren_depth_ == 0) return choose_complete_statement();
       --paren_depth_;
     }
     take_token(pos_ + 1);
@@ -230,7 +218,7 @@ class TsqlSplitter {
       records.push_back(scan::make_split_statement(text_, offsets, start, start, batch.statements.back().end,
                                                    std::move(verdict)));
     }
-    if (records.empty()) return Unexpected(choose_complete());
+    if (records.empty()) return Unexpected(choose_complete_statement());
     return records;
   }
 

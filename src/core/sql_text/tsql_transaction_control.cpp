@@ -39,14 +39,8 @@ std::vector<Token> tokenize(std::string_view sql) {
   std::size_t i = 0;
   while (i < sql.size()) {
     const auto c = static_cast<unsigned char>(sql[i]);
-    const unsigned char next = scan::byte_at(sql, i + 1);
-    if (scan::is_space(c)) {
-      ++i;
-    } else if (c == '-' && next == '-' && i + 1 < sql.size()) {
-      const std::size_t feed = scan::next_line_feed(sql, i + 2);
-      i = feed == sql.size() ? feed : feed + 1;
-    } else if (c == '/' && next == '*' && i + 1 < sql.size()) {
-      i = scan::block_comment_end(sql, i, true).end;
+    if (const std::optional<scan::RunEnd> skipped = scan::space_or_comment_end(sql, i, true)) {
+      i = skipped->end;
     } else if (c == '\'' || c == '"' || c == '[') {
       i = scan::quoted_run_end(sql, i, c == '[' ? ']' : c, true, false).end;
       tokens.push_back(Token{TokenKind::Quoted, {}});

@@ -15,11 +15,7 @@ using testing::expect_failure;
 using testing::expect_pieces;
 using testing::kChooseComplete;
 using testing::Piece;
-
-struct SplitCase {
-  const char* text;
-  std::vector<Piece> pieces;
-};
+using testing::SplitCase;
 
 TEST(DuckdbSplit, CollectsStatementsWithDuckdbLexicalRules) {
   const SplitCase cases[] = {
@@ -61,11 +57,7 @@ constexpr const char* kExplainAnalyze = "EXPLAIN ANALYZE runs the statement to m
 constexpr const char* kCouldNotProve = "Ondrel could not prove this statement is safe to run without review.";
 
 TEST(DuckdbClassify, GivesEachStatementItsVerdict) {
-  const struct {
-    const char* sql;
-    StatementSafety safety;
-    const char* reason;
-  } cases[] = {
+  testing::expect_single_verdicts({
       {"INSTALL spatial", kHigh, kExtension},
       {"LOAD spatial", kHigh, kExtension},
       {"FORCE INSTALL spatial", kHigh, kExtension},
@@ -106,14 +98,7 @@ TEST(DuckdbClassify, GivesEachStatementItsVerdict) {
       {"CREATE INDEX i ON t (a)", kHigh,
        "Blocks writes to the table until the index is built. CREATE INDEX CONCURRENTLY does not."},
       {"'string'", kHigh, kCouldNotProve},
-  };
-  for (const auto& c : cases) {
-    const auto collected = collect_duckdb_statements(c.sql);
-    ASSERT_TRUE(collected.has_value()) << c.sql;
-    ASSERT_EQ(collected->size(), 1u) << c.sql;
-    EXPECT_EQ((*collected)[0].safety, c.safety) << c.sql;
-    EXPECT_EQ((*collected)[0].reason, c.reason) << c.sql;
-  }
+  }, [](std::string_view sql) { return collect_duckdb_statements(sql); });
 }
 
 }  // namespace

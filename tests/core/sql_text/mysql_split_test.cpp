@@ -29,14 +29,14 @@ constexpr std::string_view kWrap =
 constexpr std::string_view kSqlMode =
     "Run a sql_mode change on its own or as the last statement: the statements after it are read with the new mode.";
 
-struct SplitCase {
+struct ModeSplitCase {
   const char* text;
   const char* mode;
   std::vector<Piece> pieces;
 };
 
 TEST(MysqlSplit, CutsAtTheDelimiterUnderTheSessionMode) {
-  const SplitCase cases[] = {
+  const ModeSplitCase cases[] = {
       // White space and comments before the delimiter stay in the statement; the last keeps its tail.
       {"SELECT 1  ;SELECT 2 -- end", "", {{"SELECT 1  ", 0, 10}, {"SELECT 2 -- end", 11, 26}}},
       {"# lead\n-- lead\n/* lead */ SELECT 1;", "", {{"SELECT 1", 26, 34}}},
@@ -60,7 +60,7 @@ TEST(MysqlSplit, CutsAtTheDelimiterUnderTheSessionMode) {
       {"SELECT 1; SET SESSION sql_mode = ''", "", {{"SELECT 1", 0, 8}, {"SET SESSION sql_mode = ''", 10, 35}}},
       {"SELECT 1;;  ;", "ansi,oracle", {{"SELECT 1", 0, 8}}},
   };
-  for (const SplitCase& c : cases) expect_pieces(split_mysql_statements(c.text, c.mode), c.pieces, c.text);
+  for (const ModeSplitCase& c : cases) expect_pieces(split_mysql_statements(c.text, c.mode), c.pieces, c.text);
 }
 
 TEST(MysqlSplit, RefusesWhatItCannotCheck) {
@@ -108,11 +108,7 @@ constexpr const char* kSessionSetting = "Changes a session setting for this conn
 constexpr const char* kSequence = "Moves a sequence, which no rollback undoes.";
 
 TEST(MysqlClassify, GivesEachStatementItsVerdict) {
-  const struct {
-    const char* sql;
-    StatementSafety safety;
-    const char* reason;
-  } cases[] = {
+  testing::expect_single_verdicts({
       {"SELECT REPLACE(name, 'a', 'b') FROM t", kRead, kReadReason},
       {"SELECT INSERT('abc', 1, 1, 'x')", kRead, kReadReason},
       {"SELECT insert FROM t", kHigh, "This WITH query changes data."},
@@ -154,14 +150,7 @@ TEST(MysqlClassify, GivesEachStatementItsVerdict) {
       {"DROP SCHEMA s", kHigh, "Removes the schema and everything in it."},
       {"CREATE INDEX i ON t (a)", kMutation, "Creates a new object; nothing that exists changes."},
       {"CREATE TABLE t2 AS SELECT @x := 1", kHigh, "Ondrel could not prove this statement only adds new objects."},
-  };
-  for (const auto& c : cases) {
-    const auto split = split_mysql_statements(c.sql, "");
-    ASSERT_TRUE(split.has_value()) << c.sql << " -> " << split.error().message();
-    ASSERT_EQ(split->size(), 1u) << c.sql;
-    EXPECT_EQ((*split)[0].safety, c.safety) << c.sql;
-    EXPECT_EQ((*split)[0].reason, c.reason) << c.sql;
-  }
+  }, [](std::string_view sql) { return split_mysql_statements(sql, ""); });
 }
 
 TEST(MysqlClassify, UserVariableAssignments) {

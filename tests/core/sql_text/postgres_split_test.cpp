@@ -16,11 +16,8 @@ using testing::expect_failure;
 using testing::expect_pieces;
 using testing::kChooseComplete;
 using testing::Piece;
-
-struct SplitCase {
-  const char* text;
-  std::vector<Piece> pieces;
-};
+using testing::SplitCase;
+using testing::VerdictCase;
 
 TEST(PostgresSplit, CutsStatementsAndCountsOffsetsInUtf16) {
   const SplitCase cases[] = {
@@ -79,12 +76,6 @@ TEST(PostgresSplit, SkipsSpaceAndComments) {
   EXPECT_FALSE(skip_space_and_comments("/* unclosed").has_value());
   EXPECT_FALSE(skip_space_and_comments("").has_value());
 }
-
-struct VerdictCase {
-  const char* sql;
-  StatementSafety safety;
-  std::string reason;
-};
 
 constexpr auto kRead = StatementSafety::ReadOnly;
 constexpr auto kHigh = StatementSafety::HighRisk;
@@ -148,6 +139,8 @@ TEST(PostgresClassify, GivesEachStatementItsVerdict) {
       {"SELECT pg_terminate_backend", kRead, kReadReason},
       {"SELECT http_get('https://example.com')", kHigh, calls("http_get")},
       {"SELECT lo_import('/etc/passwd')", kHigh, calls("lo_import")},
+      {"SELECT \"lo_import\"('/etc/passwd')", kHigh, calls("lo_import")},
+      {"SELECT \"LO_IMPORT\"('/etc/passwd')", kRead, kReadReason},
       {"SELECT pg_stat_reset_shared('bgwriter')", kHigh, calls("pg_stat_reset_shared")},
       {"SELECT query_to_xml('select pg_terminate_backend(1)', true, true, '')", kHigh,
        calls("pg_terminate_backend")},

@@ -21,6 +21,17 @@ struct Piece {
   std::uint64_t end;
 };
 
+struct SplitCase {
+  const char* text;
+  std::vector<Piece> pieces;
+};
+
+struct VerdictCase {
+  std::string sql;
+  StatementSafety safety;
+  std::string reason;
+};
+
 inline std::string describe(const std::vector<SplitStatement>& statements) {
   std::ostringstream out;
   for (const SplitStatement& s : statements) out << "[" << s.start_offset << "," << s.end_offset << ") <" << s.sql << ">\n";
@@ -36,6 +47,18 @@ inline void expect_pieces(const Expected<std::vector<SplitStatement>, AppError>&
     EXPECT_EQ((*split)[i].sql, expected[i].sql) << input << " statement " << i;
     EXPECT_EQ((*split)[i].start_offset, expected[i].start) << input << " statement " << i;
     EXPECT_EQ((*split)[i].end_offset, expected[i].end) << input << " statement " << i;
+  }
+}
+
+// Each text splits into exactly one statement with the expected verdict.
+template <class Split>
+void expect_single_verdicts(const std::vector<VerdictCase>& cases, Split split) {
+  for (const VerdictCase& c : cases) {
+    const Expected<std::vector<SplitStatement>, AppError> statements = split(c.sql);
+    ASSERT_TRUE(statements.has_value()) << c.sql << " -> " << statements.error().message();
+    ASSERT_EQ(statements->size(), 1u) << c.sql << "\n" << describe(*statements);
+    EXPECT_EQ((*statements)[0].safety, c.safety) << c.sql;
+    EXPECT_EQ((*statements)[0].reason, c.reason) << c.sql;
   }
 }
 

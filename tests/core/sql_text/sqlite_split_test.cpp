@@ -14,15 +14,11 @@ using testing::expect_failure;
 using testing::expect_pieces;
 using testing::kChooseComplete;
 using testing::Piece;
+using testing::SplitCase;
 
 constexpr std::string_view kNul =
     "The SQL contains a NUL character (U+0000), which this database cannot read in statement text. Remove it and "
     "run again; it often comes from text pasted out of a binary file.";
-
-struct SplitCase {
-  const char* text;
-  std::vector<Piece> pieces;
-};
 
 TEST(SqliteSplit, CutsWhereSqliteSaysAStatementIsComplete) {
   const SplitCase cases[] = {
@@ -64,11 +60,7 @@ constexpr const char* kSetting = "Changes a database setting.";
 constexpr const char* kCouldNotProve = "Ondrel could not prove this statement is safe to run without review.";
 
 TEST(SqliteClassify, GivesEachStatementItsVerdict) {
-  const struct {
-    const char* sql;
-    StatementSafety safety;
-    const char* reason;
-  } cases[] = {
+  testing::expect_single_verdicts({
       {"SELECT replace(a, 'x', 'y') FROM t", kRead, kReadReason},
       {"SELECT replace /* why */ (a, 'x', 'y') FROM t", kHigh, "This WITH query changes data."},
       {"WITH d AS (SELECT 1) DELETE FROM t", kHigh, "This WITH query changes data."},
@@ -98,14 +90,7 @@ TEST(SqliteClassify, GivesEachStatementItsVerdict) {
       {"DROP TABLE t", kHigh, "Removes the table and every row in it."},
       {"CREATE TABLE t (a INTEGER REFERENCES p ON DELETE CASCADE)", kMutation,
        "Creates a new object; nothing that exists changes."},
-  };
-  for (const auto& c : cases) {
-    const auto split = split_sqlite_statements(c.sql);
-    ASSERT_TRUE(split.has_value()) << c.sql << " -> " << split.error().message();
-    ASSERT_EQ(split->size(), 1u) << c.sql;
-    EXPECT_EQ((*split)[0].safety, c.safety) << c.sql;
-    EXPECT_EQ((*split)[0].reason, c.reason) << c.sql;
-  }
+  }, [](std::string_view sql) { return split_sqlite_statements(sql); });
 }
 
 }  // namespace

@@ -15,16 +15,12 @@ using testing::expect_failure;
 using testing::expect_pieces;
 using testing::kChooseComplete;
 using testing::Piece;
+using testing::SplitCase;
 using testing::words;
 
 constexpr std::string_view kGoCount =
     "GO with a count repeats a batch in sqlcmd; Ondrel runs each batch once. Remove the count, or repeat the batch "
     "with a WHILE loop.";
-
-struct SplitCase {
-  const char* text;
-  std::vector<Piece> pieces;
-};
 
 TEST(TsqlSplit, CutsBatchesAndStatements) {
   const SplitCase cases[] = {
@@ -115,14 +111,8 @@ constexpr const char* kServerCommand = "Runs a procedure, dynamic SQL or a serve
 constexpr const char* kManualTransaction = "Starts or ends a transaction by hand.";
 constexpr const char* kSessionSetting = "Changes a session setting for this connection.";
 
-struct VerdictCase {
-  const char* sql;
-  StatementSafety safety;
-  const char* reason;
-};
-
 TEST(TsqlClassify, GivesEachStatementItsVerdict) {
-  const VerdictCase cases[] = {
+  testing::expect_single_verdicts({
       {"SELECT a FROM t", kRead, kReadReason},
       {"'just a string'", kHigh, kCouldNotProve},
       {"SELECT a FROM t EXEC p", kHigh, kServerCommand},
@@ -160,14 +150,7 @@ TEST(TsqlClassify, GivesEachStatementItsVerdict) {
       {"sp_who", kHigh, kCouldNotProve},
       {"TRUNCATE TABLE t", kHigh, "Deletes every row in the table."},
       {"WAITFOR DELAY '00:00:01'", kRead, kReadReason},
-  };
-  for (const VerdictCase& c : cases) {
-    const auto split = split_sqlserver_batches(c.sql);
-    ASSERT_TRUE(split.has_value()) << c.sql;
-    const SplitStatement& last = split->back();
-    EXPECT_EQ(last.safety, c.safety) << c.sql;
-    EXPECT_EQ(last.reason, c.reason) << c.sql;
-  }
+  }, [](std::string_view sql) { return split_sqlserver_batches(sql); });
   EXPECT_EQ(classify_tsql_statement({}).reason, kCouldNotProve);
   EXPECT_EQ(classify_tsql_statement(words("BEGIN")).safety, kRead);
 }
