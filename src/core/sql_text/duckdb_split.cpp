@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/keyword_risk.hpp"
 #include "core/sql_text/split_errors.hpp"
@@ -96,7 +97,7 @@ class DuckdbScanner {
       end = scan::quoted_run_end(text_, pos_, c, true, false).end;
     } else if (starts_word(c)) {
       while (end < text_.size() && continues_word(at(end))) ++end;
-      words_.push_back(StatementWord{scan::ascii_upper(text_.substr(pos_, end - pos_)), depth_});
+      words_.push_back(StatementWord{ascii::to_upper(text_.substr(pos_, end - pos_)), depth_});
     } else if (c == '(' || c == '[' || c == '{') {
       ++depth_;
     } else if ((c == ')' || c == ']' || c == '}') && depth_ > 0) {
@@ -158,7 +159,7 @@ std::optional<std::string_view> refusal_class(std::vector<std::string> words, st
   }
   if ((first == "FORCE" && second == "INSTALL") || (first == "UPDATE" && second == "EXTENSIONS")) return kExtension;
   if (is_one_of(first, {"SET", "RESET", "PRAGMA"})) {
-    const std::string upper = scan::ascii_upper(sql);
+    const std::string upper = ascii::to_upper(sql);
     for (const std::string_view setting : {"EXTENSION", "EXTERNAL_ACCESS", "LOCK_CONFIGURATION", "ALLOWED_"}) {
       if (upper.find(setting) != std::string::npos) return kSettings;
     }
@@ -245,7 +246,7 @@ bool is_plain_duckdb_explain(std::string_view sql) noexcept {
         ++at;
       }
       const std::string_view word = options.substr(start, at - start);
-      if (scan::iequals_ascii(word, "ANALYZE") || scan::iequals_ascii(word, "ANALYSE")) return false;
+      if (ascii::equals_ignoring_case(word, "ANALYZE") || ascii::equals_ignoring_case(word, "ANALYSE")) return false;
       continue;
     }
     if (c != ',' && !utf8::is_white_space(utf8::scalar_at(options, at))) return false;

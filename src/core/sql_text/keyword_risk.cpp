@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
@@ -80,7 +81,7 @@ StatementVerdict classify_alter(Words after) {
     if (w.text == "TABLE") return classify_alter_table(after);
     if (is_one_of(w.text, {"VIEW", "TYPE", "INDEX", "EVENT", "SCHEMA", "DOMAIN", "TRIGGER", "DATABASE", "SEQUENCE",
                            "FUNCTION", "PROCEDURE"})) {
-      return high("Changes an existing " + scan::ascii_lower(w.text) + ".");
+      return high("Changes an existing " + ascii::to_lower(w.text) + ".");
     }
     break;
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/mysql_classify.hpp"
 #include "core/sql_text/split_errors.hpp"
@@ -63,7 +64,7 @@ class MysqlSplitter {
     if (std::optional<AppError> error = finish(text_.size())) return Unexpected(std::move(*error));
     if (records_.empty()) return Unexpected(choose_complete_statement());
     for (std::size_t i = 0; i + 1 < records_.size(); ++i) {
-      const std::string upper = scan::ascii_upper(utf8::trim_white_space(records_[i].sql));
+      const std::string upper = ascii::to_upper(utf8::trim_white_space(records_[i].sql));
       if (upper.starts_with("SET") && upper.find("SQL_MODE") != std::string::npos) {
         return Unexpected(invalid_scope(kSqlModeNotLast));
       }
@@ -147,7 +148,7 @@ class MysqlSplitter {
   void word() {
     std::size_t end = pos_ + 1;
     while (end < text_.size() && continues_word(at(end)) && !delimiter_at(end)) ++end;
-    std::string upper = scan::ascii_upper(text_.substr(pos_, end - pos_));
+    std::string upper = ascii::to_upper(text_.substr(pos_, end - pos_));
     // INSERT(...) and REPLACE(...) inside a query are the string functions of those names.
     if ((upper == "INSERT" || upper == "REPLACE") && !words_.empty() &&
         scan::is_one_of(words_.front().text,

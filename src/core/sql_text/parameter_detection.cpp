@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 
+#include "base/ascii.hpp"
 #include "core/sql_text/placeholder_scanner.hpp"
 #include "core/sql_text/text_scan.hpp"
 
@@ -16,7 +17,7 @@ using Tokens = std::vector<ParameterToken>;
 using scan::is_one_of;
 
 std::string upper_word(std::string_view text, const ParameterToken& token) {
-  return scan::ascii_upper(text.substr(token.start, token.end - token.start));
+  return ascii::to_upper(text.substr(token.start, token.end - token.start));
 }
 
 bool is_punctuation(const ParameterToken& token, char c) {
@@ -60,7 +61,7 @@ std::set<std::string> declared_variables(std::string_view script) {
       }
       case ParameterTokenKind::Placeholder:
         if (in_list && name_due && script[token.start] == '@') {
-          declared.insert(scan::ascii_lower(script.substr(token.start + 1, token.end - token.start - 1)));
+          declared.insert(ascii::to_lower(script.substr(token.start + 1, token.end - token.start - 1)));
         }
         name_due = false;
         break;
@@ -94,7 +95,7 @@ std::optional<std::string> cast_after(std::string_view sql, std::size_t end) {
     ++i;
   }
   if (i == end + 2) return std::nullopt;
-  return scan::ascii_lower(sql.substr(end + 2, i - end - 2));
+  return ascii::to_lower(sql.substr(end + 2, i - end - 2));
 }
 
 std::vector<DetectedParameter> detect_in_statement(std::string_view sql, SqlDialect dialect,
@@ -125,7 +126,7 @@ std::vector<DetectedParameter> detect_in_statement(std::string_view sql, SqlDial
         parameter.name = parameter.label = "?";
         break;
       case '@': {
-        const std::string variable = scan::ascii_lower(text.substr(1));
+        const std::string variable = ascii::to_lower(text.substr(1));
         const bool named_argument = procedure_call && i + 1 < tokens.size() && is_punctuation(tokens[i + 1], '=');
         if (declared.contains(variable) || named_argument) continue;
         parameter.name = "@" + variable;

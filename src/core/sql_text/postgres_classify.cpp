@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/keyword_risk.hpp"
 #include "core/sql_text/postgres_scanner.hpp"
@@ -82,7 +83,7 @@ std::optional<std::vector<DepthToken>> tokens_with_depth(std::string_view sql) {
       if (depth > 0) --depth;
       at = depth;
     }
-    out.push_back(DepthToken{scan::ascii_upper(text), token.kind, at, token.start, token.end});
+    out.push_back(DepthToken{ascii::to_upper(text), token.kind, at, token.start, token.end});
   }
   return out;
 }
@@ -110,7 +111,7 @@ std::optional<std::string> server_action_call(std::string_view sql, const std::v
         if (inner[j] == '"' && j + 1 < inner.size() && inner[j + 1] == '"') ++j;
       }
     } else {
-      name = scan::ascii_lower(text);
+      name = ascii::to_lower(text);
     }
     const bool listed = std::find(kServerActionFunctions.begin(), kServerActionFunctions.end(), name) !=
                         kServerActionFunctions.end();
@@ -151,7 +152,7 @@ std::vector<std::string> raw_words(std::string_view sql) {
     }
     const std::size_t start = i;
     while (i < sql.size() && continues_keyword(static_cast<unsigned char>(sql[i]))) ++i;
-    words.push_back(scan::ascii_lower(sql.substr(start, i - start)));
+    words.push_back(ascii::to_lower(sql.substr(start, i - start)));
   }
   return words;
 }
@@ -212,7 +213,7 @@ std::optional<std::string> find_guarded_function_call(std::string_view sql) {
 }
 
 StatementVerdict classify_postgres_statement(std::string_view sql) {
-  const std::string upper = scan::ascii_upper(trim_start_space_and_open_paren(sql));
+  const std::string upper = ascii::to_upper(trim_start_space_and_open_paren(sql));
   const auto tokens = tokens_with_depth(sql);
 
   std::vector<StatementWord> words;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/postgres_classify.hpp"
@@ -21,7 +22,7 @@ AppError scan_failure_error(const postgres::ScanFailure& failure) {
   }
   std::string message(utf8::trim_white_space(failure.message));
   if (message.empty()) return choose_complete_statement();
-  message[0] = static_cast<char>(scan::ascii_upper(static_cast<unsigned char>(message[0])));
+  message[0] = ascii::to_upper(message[0]);
   message += '.';
   return AppError(ErrorCode::sql_statement_invalid, std::move(message));
 }

@@ -1,5 +1,6 @@
 #include "core/sql_text/read_only_query.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/text_scan.hpp"
 
@@ -15,8 +16,8 @@ bool is_read_only_query(std::string_view sql, StatementSafety safety) noexcept {
   while (end < sql.size() && scan::is_ascii_letter(static_cast<unsigned char>(sql[end]))) ++end;
   const std::string_view word = sql.substr(i, end - i);
   if (word.size() > 6) return false;
-  return scan::iequals_ascii(word, "SELECT") || scan::iequals_ascii(word, "WITH") ||
-         scan::iequals_ascii(word, "VALUES") || scan::iequals_ascii(word, "TABLE");
+  return ascii::equals_ignoring_case(word, "SELECT") || ascii::equals_ignoring_case(word, "WITH") ||
+         ascii::equals_ignoring_case(word, "VALUES") || ascii::equals_ignoring_case(word, "TABLE");
 }
 
 }  // namespace ondrel::sql_text

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "core/sql_text/keyword_risk.hpp"
 #include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
@@ -111,7 +112,7 @@ class SqliteSplitter {
   void word() {
     std::size_t end = pos_ + 1;
     while (end < text_.size() && continues_word(at(end))) ++end;
-    std::string upper = scan::ascii_upper(text_.substr(pos_, end - pos_));
+    std::string upper = ascii::to_upper(text_.substr(pos_, end - pos_));
     // replace(...) inside a query is the string function (a comment before "(" leaves it a keyword).
     if (upper == "REPLACE" && !tokens_.empty() && is_one_of(tokens_.front().text, {"WITH", "SELECT", "VALUES"}) &&
         scan::next_non_space_is(text_, end, '(')) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/text_scan.hpp"
 
@@ -56,7 +57,7 @@ std::vector<std::string> words_of(std::string_view text) {
     } else if (starts_word(text, i)) {
       const std::size_t start = i;
       while (i < text.size() && is_word_scalar(text, i)) i += utf8::scalar_length_at(text, i);
-      words.push_back(scan::ascii_upper(text.substr(start, i - start)));
+      words.push_back(ascii::to_upper(text.substr(start, i - start)));
     } else {
       i += utf8::scalar_length_at(text, i);
     }

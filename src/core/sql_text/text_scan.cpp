@@ -2,30 +2,15 @@
 
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace ondrel::sql_text::scan {
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && has_at_ascii_ci(a, 0, b);
-}
-
 bool has_at_ascii_ci(std::string_view text, std::size_t at, std::string_view word) noexcept {
   if (at > text.size() || text.size() - at < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (ascii_upper(static_cast<unsigned char>(text[at + i])) != ascii_upper(static_cast<unsigned char>(word[i]))) {
+    if (ascii::to_upper(text[at + i]) != ascii::to_upper(word[i])) {
       return false;
     }
   }

@@ -19,16 +19,11 @@ constexpr bool is_ascii_letter(unsigned char c) noexcept { return (c >= 'a' && c
 constexpr bool is_ascii_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 // Tab, line feed, form feed, carriage return and space: the white space every scanner skips.
 constexpr bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-constexpr unsigned char ascii_upper(unsigned char c) noexcept { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-constexpr unsigned char ascii_lower(unsigned char c) noexcept { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 inline unsigned char byte_at(std::string_view text, std::size_t at) noexcept {
   return at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
 }
 
-std::string ascii_upper(std::string_view text);
-std::string ascii_lower(std::string_view text);
-bool iequals_ascii(std::string_view a, std::string_view b) noexcept;
 // True when `text` holds `word` at `at`, ASCII letters compared without case.
 bool has_at_ascii_ci(std::string_view text, std::size_t at, std::string_view word) noexcept;
 

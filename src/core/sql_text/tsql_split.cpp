@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/split_errors.hpp"
 #include "core/sql_text/text_scan.hpp"
@@ -136,11 +137,11 @@ class TsqlSplitter {
 
   bool next_word_is_one_of(std::size_t from, std::initializer_list<std::string_view> words) const {
     const std::string_view next = next_letters(from);
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return scan::iequals_ascii(next, w); });
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return ascii::equals_ignoring_case(next, w); });
   }
 
   void record_word(std::size_t begin, std::size_t end) {
-    std::string word = scan::ascii_upper(text_.substr(begin, end - begin));
+    std::string word = ascii::to_upper(text_.substr(begin, end - begin));
     if (word == "CASE") {
       ++block_depth_;
     } else if (word == "BEGIN") {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "core/sql_text/text_scan.hpp"
 
 namespace ondrel::sql_text {
@@ -47,7 +48,7 @@ std::vector<Token> tokenize(std::string_view sql) {
     } else if (is_word_byte(c)) {
       const std::size_t start = i;
       while (i < sql.size() && is_word_byte(static_cast<unsigned char>(sql[i]))) ++i;
-      tokens.push_back(Token{TokenKind::Word, scan::ascii_upper(sql.substr(start, i - start))});
+      tokens.push_back(Token{TokenKind::Word, ascii::to_upper(sql.substr(start, i - start))});
     } else {
       tokens.push_back(Token{TokenKind::Symbol, std::string(1, sql[i])});
       ++i;

@@ -8,8 +8,10 @@
 namespace ondrel::ascii {
 
 constexpr char to_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char to_upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept;
 
