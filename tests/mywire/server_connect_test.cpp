@@ -188,7 +188,9 @@ TEST(MariaDbConnect, CompressionCarriesLargeAndManyValues) {
 TEST(MariaDbConnect, OverAStreamTheCallerOpenedWithTlsNamedByTheCaller) {
   ONDREL_REQUIRE_MARIADB(my);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto stream = co_await wirestream::connect_tcp(ex, my.host, static_cast<std::uint16_t>(my.port), {}, seconds(5));
+    const auto port = static_cast<std::uint16_t>(my.port);
+    const wirestream::Keepalive keepalive;
+    auto stream = co_await wirestream::connect_tcp(ex, my.host, port, keepalive, std::chrono::milliseconds(0), seconds(5));
     CO_ASSERT(stream);
     auto options = server_options(my, my.tls_user, my.tls_password, TlsMode::require);
     options.address.clear();

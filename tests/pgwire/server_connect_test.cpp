@@ -162,14 +162,14 @@ TEST(PgwireServer, ClientIdentityFromPkcs12AndMismatchedKeys) {
   settings.identity = ClientIdentity{{}, {}, archive, "wrong"};
   auto wrong_password = TlsConnector::build(settings);
   ASSERT_FALSE(wrong_password);
-  EXPECT_EQ(wrong_password.error().kind, ErrorKind::usage);
+  EXPECT_EQ(wrong_password.error().kind, wirestream::FailureKind::usage);
 
   // The CA's key is a valid key, but not the certificate's.
   const std::string ca_key_path = pg.ca_file.substr(0, pg.ca_file.size() - 3) + "key";
   settings.identity = ClientIdentity{cert, test::read_file(ca_key_path), {}, {}};
   auto mismatched = TlsConnector::build(settings);
   ASSERT_FALSE(mismatched);
-  EXPECT_EQ(mismatched.error().kind, ErrorKind::usage);
+  EXPECT_EQ(mismatched.error().kind, wirestream::FailureKind::usage);
   EXPECT_NE(mismatched.error().text.find("does not belong"), std::string::npos);
 
   settings.identity = ClientIdentity{{}, {}, archive, "s3cret"};
@@ -190,7 +190,7 @@ TEST(PgwireServer, RunsOverTheCallersStreamAndTheUnixSocket) {
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
     // A stream opened by the caller stands in for an SSH channel: TLS is checked against the
     // host name, not against how the bytes travel.
-    auto stream = co_await connect_tcp(ex, pg.host, static_cast<std::uint16_t>(pg.port), Keepalive{}, {}, seconds(5));
+    auto stream = co_await pgwire::connect_tcp(ex, pg.host, static_cast<std::uint16_t>(pg.port), Keepalive{}, {}, seconds(5));
     CO_ASSERT(stream);
     auto conn = co_await Connection::connect_over(
         std::move(*stream), options_for(pg, pg.user, pg.password, {TlsNegotiation::require, TlsVerify::full, true}),

@@ -3,6 +3,8 @@
 #include "wirestream/tls.hpp"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -10,6 +12,7 @@
 #include <asio/error.hpp>
 #include <asio/ip/address.hpp>
 
+#include <array>
 #include <vector>
 
 #include "openssl_text/error_queue.hpp"
@@ -18,6 +21,23 @@ namespace wirestream {
 namespace {
 
 constexpr std::size_t bio_size = 64 * 1024;
+
+// The tls-server-end-point binding: the certificate's hash with its signature's digest, where
+// MD5 and SHA-1 are replaced by SHA-256. Certificates without such a digest cannot be bound.
+std::string end_point_hash(SSL* ssl) {
+  X509* cert = SSL_get0_peer_certificate(ssl);
+  if (cert == nullptr) return {};
+  int md_nid = 0;
+  int pk_nid = 0;
+  if (OBJ_find_sigid_algs(X509_get_signature_nid(cert), &md_nid, &pk_nid) != 1) return {};
+  if (md_nid == NID_md5 || md_nid == NID_sha1) md_nid = NID_sha256;
+  const EVP_MD* md = EVP_get_digestbynid(md_nid);
+  if (md == nullptr) return {};
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int len = 0;
+  if (X509_digest(cert, md, digest.data(), &len) != 1) return {};
+  return std::string(reinterpret_cast<const char*>(digest.data()), len);
+}
 
 class TlsStream final : public ByteStream {
  public:
@@ -96,7 +116,27 @@ class TlsStream final : public ByteStream {
 
   void close() override { inner_->close(); }
 
+  std::pair<std::error_code, std::size_t> read_ready(std::span<char> buffer) override {
+    for (;;) {
+      const int n = SSL_read(ssl_, buffer.data(), static_cast<int>(std::min<std::size_t>(buffer.size(), 1 << 30)));
+      if (n > 0) return {{}, static_cast<std::size_t>(n)};
+      const int err = SSL_get_error(ssl_, n);
+      if (err == SSL_ERROR_ZERO_RETURN) return {asio::error::eof, 0};
+      if (err != SSL_ERROR_WANT_READ) {
+        ERR_clear_error();
+        return {asio::error::make_error_code(asio::error::connection_reset), 0};
+      }
+      const std::size_t room = BIO_ctrl_get_write_guarantee(network_);
+      if (room == 0) return {};
+      auto [ec, got] = inner_->read_ready(std::span<char>(scratch_.data(), std::min(room, scratch_.size())));
+      if (ec) return {ec, 0};
+      if (got == 0) return {};
+      BIO_write(network_, scratch_.data(), static_cast<int>(got));
+    }
+  }
+
   std::string tls_protocol() const override { return SSL_get_version(ssl_); }
+  std::string channel_binding() const override { return end_point_hash(ssl_); }
 
  private:
   asio::awaitable<std::error_code> flush_network() {

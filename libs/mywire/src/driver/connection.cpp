@@ -562,7 +562,8 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect(asio::a
                                                                          ConnectOptions options, Limits limits) {
   using Out = std::unique_ptr<Connection>;
   const std::string target = options.address.empty() ? options.host : options.address;
-  auto stream = co_await wirestream::connect_tcp(executor, target, options.port, options.keepalive, limits);
+  auto stream = co_await wirestream::connect_tcp(executor, target, options.port, options.keepalive,
+                                                 std::chrono::milliseconds(0), limits);
   if (!stream) {
     wipe(options.login.password);
     co_return failure<Out>(from_failure(std::move(stream).error()));

@@ -15,14 +15,14 @@ asio::awaitable<Result<void>> send_cancel_request(asio::any_io_executor executor
   Result<std::unique_ptr<ByteStream>> stream = fail(ErrorKind::usage, "no stream");
   if (target.unix_socket.empty()) {
     const std::string where = target.address.empty() ? target.host : target.address;
-    stream = co_await connect_tcp(executor, where, target.port, target.keepalive, target.connect_timeout, limits);
+    stream = co_await pgwire::connect_tcp(executor, where, target.port, target.keepalive, target.connect_timeout, limits);
   } else {
-    stream = co_await connect_unix(executor, target.unix_socket, limits);
+    stream = co_await pgwire::connect_unix(executor, target.unix_socket, limits);
   }
   if (!stream) co_return failure<void>(std::move(stream).error());
   std::unique_ptr<ByteStream> s = std::move(*stream);
   ByteStream* transport = s.get();
-  detail::Watchdog watch(executor, limits.deadline, limits.cancel, [transport] { transport->close(); });
+  wirestream::Watchdog watch(executor, limits, [transport] { transport->close(); });
   auto stopped = [&](Error e) {
     if (watch.timed_out()) return Error{ErrorKind::timeout, "the cancel request timed out", std::nullopt, {}};
     if (watch.cancelled()) return Error{ErrorKind::cancelled, "cancelled", std::nullopt, {}};

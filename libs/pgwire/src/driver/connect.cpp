@@ -88,8 +88,8 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> Connection::connect(asio::a
   const bool unix_socket = !options.unix_socket.empty();
   const std::string target = options.address.empty() ? options.host : options.address;
   auto open = [&]() -> asio::awaitable<Result<std::unique_ptr<ByteStream>>> {
-    if (unix_socket) co_return co_await connect_unix(executor, options.unix_socket, limits);
-    co_return co_await connect_tcp(executor, target, options.port, options.keepalive, options.connect_timeout, limits);
+    if (unix_socket) co_return co_await pgwire::connect_unix(executor, options.unix_socket, limits);
+    co_return co_await pgwire::connect_tcp(executor, target, options.port, options.keepalive, options.connect_timeout, limits);
   };
   const TlsNegotiation negotiation = unix_socket ? TlsNegotiation::disable : options.tls;
   auto stream = co_await open();

@@ -7,11 +7,11 @@
 #include <system_error>
 
 #include "pgwire/connection.hpp"
-#include "watchdog.hpp"
+#include "wirestream/watchdog.hpp"
 
 namespace pgwire {
 
-struct Connection::Watch : detail::Watchdog {
+struct Connection::Watch : wirestream::Watchdog {
   using Watchdog::Watchdog;
 };
 
@@ -32,7 +32,7 @@ Result<T> failure(Error e) {
 class OpScope {
  public:
   OpScope(Connection& c, const ondrel::Limits& limits)
-      : c_(c), previous_(c.watch_), watch_(c.stream_->executor(), limits.deadline, limits.cancel, [t = c.transport_] {
+      : c_(c), previous_(c.watch_), watch_(c.stream_->executor(), limits, [t = c.transport_] {
           if (t != nullptr) t->close();
         }) {
     c_.watch_ = &watch_;

@@ -15,4 +15,7 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> start_tls(std::unique_ptr<B
                                                                const TlsConnector& connector,
                                                                std::string server_name);
 
+// A transport failure as this client's error.
+Error from_failure(wirestream::Failure failure);
+
 }  // namespace pgwire::detail

@@ -1,6 +1,6 @@
 #pragma once
-// The transport under a connection: a TCP socket, a TLS session over any stream, or a stream the
-// caller brings (an SSH channel). A wire client needs only these operations.
+// The transport under a connection: a TCP or Unix socket, a TLS session over any stream, or a
+// stream the caller brings (an SSH channel). A wire client needs only these operations.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -33,6 +33,14 @@ class ByteStream {
   virtual void close() = 0;
   // The TLS protocol in use ("TLSv1.3"), empty without TLS.
   virtual std::string tls_protocol() const { return {}; }
+  // The tls-server-end-point hash of the server certificate, empty without TLS.
+  virtual std::string channel_binding() const { return {}; }
+  // Reads what has already arrived without waiting: zero bytes and no error when nothing has.
+  // A stream that cannot tell answers that way too.
+  virtual std::pair<std::error_code, std::size_t> read_ready(std::span<char> buffer) {
+    (void)buffer;
+    return {};
+  }
 };
 
 struct Keepalive {
@@ -42,10 +50,14 @@ struct Keepalive {
   int probes = 3;
 };
 
-// Connects to `host` (a literal IPv4 or IPv6 address is dialled as it is; a name is resolved and
-// its addresses tried in turn) under the limits.
+// Connects to a literal IPv4 or IPv6 address as it is, or resolves `host` when it is not one and
+// tries each address in turn. `connect_timeout` bounds each TCP connect (zero: only the limits).
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_executor executor, std::string host,
                                                                  std::uint16_t port, Keepalive keepalive,
+                                                                 std::chrono::milliseconds connect_timeout,
                                                                  ondrel::Limits limits);
+
+asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_unix(asio::any_io_executor executor, std::string path,
+                                                                  ondrel::Limits limits);
 
 }  // namespace wirestream

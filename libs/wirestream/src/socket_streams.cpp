@@ -11,10 +11,10 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
-#include "pgwire/byte_stream.hpp"
-#include "watchdog.hpp"
+#include "wirestream/byte_stream.hpp"
+#include "wirestream/watchdog.hpp"
 
-namespace pgwire {
+namespace wirestream {
 namespace {
 
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
@@ -78,7 +78,7 @@ void apply_keepalive(asio::ip::tcp::socket& socket, const Keepalive& keepalive) 
   (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
-Error io_error(std::string text, std::error_code ec) { return Error{ErrorKind::io, text + ": " + ec.message(), std::nullopt, ec}; }
+Failure io_error(std::string text, std::error_code ec) { return Failure{FailureKind::io, text + ": " + ec.message(), ec}; }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
                                                                  std::uint16_t port, Keepalive keepalive,
                                                                  std::chrono::milliseconds connect_timeout,
                                                                  ondrel::Limits limits) {
-  if (limits.cancel.is_cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
+  if (limits.cancel.is_cancelled()) co_return fail(FailureKind::cancelled, "cancelled");
   std::vector<asio::ip::tcp::endpoint> endpoints;
   std::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
@@ -94,10 +94,10 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
     endpoints.emplace_back(literal, port);
   } else {
     asio::ip::tcp::resolver resolver(executor);
-    detail::Watchdog watch(executor, limits.deadline, limits.cancel, [&resolver] { resolver.cancel(); });
+    Watchdog watch(executor, limits, [&resolver] { resolver.cancel(); });
     auto [rec, results] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
-    if (watch.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
-    if (watch.timed_out()) co_return fail(ErrorKind::timeout, "resolving the host timed out");
+    if (watch.cancelled()) co_return fail(FailureKind::cancelled, "cancelled");
+    if (watch.timed_out()) co_return fail(FailureKind::timeout, "resolving the host timed out");
     if (rec) co_return ondrel::Unexpected(io_error("could not resolve " + host, rec));
     for (const auto& entry : results) endpoints.push_back(entry.endpoint());
   }
@@ -107,14 +107,14 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
     asio::ip::tcp::socket socket(executor);
     auto until = limits.deadline;
     if (connect_timeout.count() > 0) until = ondrel::Deadline::earliest(until, ondrel::Deadline::after(connect_timeout));
-    detail::Watchdog watch(executor, until, limits.cancel, [&socket] {
+    Watchdog watch(executor, ondrel::Limits{until, limits.cancel}, [&socket] {
       std::error_code ignored;
       socket.close(ignored);
     });
     auto [cec] = co_await socket.async_connect(endpoint, use_tuple);
-    if (watch.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
+    if (watch.cancelled()) co_return fail(FailureKind::cancelled, "cancelled");
     if (watch.timed_out()) {
-      if (limits.deadline.expired()) co_return fail(ErrorKind::timeout, "connecting timed out");
+      if (limits.deadline.expired()) co_return fail(FailureKind::timeout, "connecting timed out");
       last = asio::error::timed_out;
       continue;
     }
@@ -125,24 +125,24 @@ asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_tcp(asio::any_io_ex
     apply_keepalive(socket, keepalive);
     co_return std::unique_ptr<ByteStream>(std::make_unique<SocketStream<asio::ip::tcp::socket>>(std::move(socket)));
   }
-  if (last == asio::error::timed_out) co_return fail(ErrorKind::timeout, "connecting timed out");
+  if (last == asio::error::timed_out) co_return fail(FailureKind::timeout, "connecting timed out");
   co_return ondrel::Unexpected(io_error("could not connect to " + host, last));
 }
 
 asio::awaitable<Result<std::unique_ptr<ByteStream>>> connect_unix(asio::any_io_executor executor, std::string path,
                                                                   ondrel::Limits limits) {
-  if (limits.cancel.is_cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
+  if (limits.cancel.is_cancelled()) co_return fail(FailureKind::cancelled, "cancelled");
   asio::local::stream_protocol::socket socket(executor);
-  detail::Watchdog watch(executor, limits.deadline, limits.cancel, [&socket] {
+  Watchdog watch(executor, limits, [&socket] {
     std::error_code ignored;
     socket.close(ignored);
   });
   auto [ec] = co_await socket.async_connect(asio::local::stream_protocol::endpoint(path), use_tuple);
-  if (watch.cancelled()) co_return fail(ErrorKind::cancelled, "cancelled");
-  if (watch.timed_out()) co_return fail(ErrorKind::timeout, "connecting timed out");
+  if (watch.cancelled()) co_return fail(FailureKind::cancelled, "cancelled");
+  if (watch.timed_out()) co_return fail(FailureKind::timeout, "connecting timed out");
   if (ec) co_return ondrel::Unexpected(io_error("could not connect to " + path, ec));
   co_return std::unique_ptr<ByteStream>(
       std::make_unique<SocketStream<asio::local::stream_protocol::socket>>(std::move(socket)));
 }
 
-}  // namespace pgwire
+}  // namespace wirestream
