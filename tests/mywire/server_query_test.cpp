@@ -58,6 +58,22 @@ TEST(MariaDbQuery, MultiResultsAndTheirOkPackets) {
   });
 }
 
+// A query text longer than one packet goes out in chunks, plain and compressed.
+TEST(MariaDbQuery, QueryTextLongerThanOnePacket) {
+  ONDREL_REQUIRE_MARIADB(my);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    for (const bool compress : {false, true}) {
+      auto options = server_options(my);
+      options.login.compress = compress;
+      auto conn = co_await Connection::connect(ex, options, seconds(10));
+      CO_ASSERT(conn);
+      const std::string sql = "SELECT LENGTH('" + std::string(17u * 1024 * 1024, 'q') + "')";
+      EXPECT_EQ(co_await scalar(**conn, sql), std::to_string(17u * 1024 * 1024)) << compress;
+      EXPECT_EQ(co_await scalar(**conn, "SELECT 'next'"), "next") << compress;
+    }
+  });
+}
+
 TEST(MariaDbQuery, LastOkPacketFollowsTransactionsAndWarnings) {
   ONDREL_REQUIRE_MARIADB(my);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
