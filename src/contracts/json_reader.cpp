@@ -159,6 +159,29 @@ Read<std::size_t> read_variant(const Json& value, std::span<const std::string_vi
   return Unexpected(unknown_variant(word, words));
 }
 
+Read<std::size_t> read_enum_word(const Json& value, std::span<const std::string_view> words) {
+  if (value.is_object()) {
+    if (value.size() != 1) return Unexpected(invalid_value(value, "map with a single key"));
+    const auto entry = value.begin();
+    const Json& content = entry.value();
+    if (!content.is_null() && !(content.is_object() && content.empty())) {
+      return Unexpected(invalid_type(content, "unit variant"));
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == entry.key()) return i;
+    }
+    return Unexpected(unknown_variant(entry.key(), words));
+  }
+  if (!value.is_string()) return Unexpected(invalid_type(value, "string or map"));
+  const auto& text = value.get_ref<const std::string&>();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == text) return i;
+  }
+  return Unexpected(unknown_variant(text, words));
+}
+
+Json finite_number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
 Read<RecordReader> RecordReader::open(const Json& value, std::string_view expecting, std::size_t field_count,
                                       bool positional) {
   if (value.is_object() || (positional && value.is_array())) return RecordReader(value, expecting, field_count);

@@ -148,6 +148,37 @@ struct JsonRead<std::vector<T>> {
 // `expecting` names the enumeration for values that are not strings (e.g. "enum DataDiffKind").
 Read<std::size_t> read_variant(const Json& value, std::span<const std::string_view> words, std::string_view expecting);
 
+// An enumeration read from its word: the exact word as a JSON string, or the one-key object form
+// {"word": null} (an empty object as the value is the same). A word outside the set fails with the
+// unknown-variant error, an object with another number of keys with "map with a single key", and
+// any other JSON value with the type error expecting "string or map".
+Read<std::size_t> read_enum_word(const Json& value, std::span<const std::string_view> words);
+
+// An enumeration type opts in by specialising EnumWords with its words in the order of its values:
+//   template <> struct json::EnumWords<LockMode> { static constexpr std::array words{...}; };
+// It is then read by read_as and written by enum_word.
+template <class E>
+struct EnumWords;
+
+template <class E>
+  requires std::is_enum_v<E> && requires { EnumWords<E>::words; }
+struct JsonRead<E> {
+  static Read<E> read(const Json& value) {
+    auto index = read_enum_word(value, EnumWords<E>::words);
+    if (!index) return Unexpected(std::move(index).error());
+    return static_cast<E>(*index);
+  }
+};
+
+template <class E>
+  requires std::is_enum_v<E> && requires { EnumWords<E>::words; }
+constexpr std::string_view enum_word(E value) {
+  return EnumWords<E>::words[static_cast<std::size_t>(value)];
+}
+
+// A floating-point value as JSON: a number when finite, null otherwise (not a number, infinity).
+Json finite_number_or_null(double value);
+
 // Reads the fields of one record. Field reads never stop early: finish() answers the first value
 // that failed to read, else the first required field that was missing, so a wrong value is
 // reported before an absent one.
@@ -176,6 +207,15 @@ class RecordReader {
     auto value = read_as<T>(*found);
     if (!value) return note_value_error(std::move(value).error());
     out.emplace(std::move(*value));
+  }
+
+  // Absent key: `out` keeps its default. Null is read like any other value, so a list that
+  // defaults to empty refuses null.
+  template <class T>
+  void absent_or(std::string_view key, T& out) {
+    const Json* found = next_field(key);
+    if (found == nullptr) return;
+    assign(read_as<T>(*found), out);
   }
 
   // Absent key or null: `out` keeps its default.

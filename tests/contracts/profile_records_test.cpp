@@ -3,7 +3,7 @@
 #include <string>
 
 #include "contracts/profile_records.hpp"
-#include "golden.hpp"
+#include "support/golden.hpp"
 
 namespace ondrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "contracts/repo_link.hpp"
-#include "golden.hpp"
+#include "support/golden.hpp"
 
 namespace ondrel {
 namespace {

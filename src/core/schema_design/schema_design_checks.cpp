@@ -1,0 +1,54 @@
+#include "core/schema_design/schema_design_checks.hpp"
+
+namespace ondrel::schema_design {
+
+json::Read<SchemaDesignCheck> SchemaDesignCheck::from_json(const Json& value) {
+  if (!value.is_object()) return Unexpected(json::invalid_type(value, "internally tagged enum SchemaDesignCheck"));
+  const Json* tag = json::member(value, "kind");
+  if (tag == nullptr) return Unexpected(json::missing_field("kind"));
+  if (!tag->is_string()) return Unexpected(json::invalid_type(*tag, "variant identifier"));
+  auto kind = json::read_as<SchemaDesignCheckKind>(*tag);
+  if (!kind) return Unexpected(std::move(kind).error());
+
+  using Kind = SchemaDesignCheckKind;
+  SchemaDesignCheck out;
+  out.kind = *kind;
+  auto reader = json::RecordReader::open(value, "struct variant SchemaDesignCheck", 7, /*positional=*/false);
+  if (!reader) return Unexpected(std::move(reader).error());
+  reader->required("id", out.id);
+  reader->required("schemaName", out.schema_name);
+  reader->required("tableName", out.table_name);
+  switch (out.kind) {
+    case Kind::row_count: break;
+    case Kind::null_count:
+    case Kind::non_null_count: {
+      std::string column;
+      reader->required("columnName", column);
+      out.column_name = std::move(column);
+      break;
+    }
+    case Kind::dependents: reader->optional("columnName", out.column_name); break;
+    case Kind::duplicates: reader->required("columnNames", out.column_names); break;
+    case Kind::orphans:
+      reader->required("columnNames", out.column_names);
+      reader->required("targetSchemaName", out.target_schema_name);
+      reader->required("targetTableName", out.target_table_name);
+      reader->required("targetColumnNames", out.target_column_names);
+      break;
+  }
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+json::Read<SchemaDesignCheckRequest> SchemaDesignCheckRequest::from_json(const Json& value) {
+  auto reader = json::RecordReader::open(value, "struct SchemaDesignCheckRequest", 3);
+  if (!reader) return Unexpected(std::move(reader).error());
+  SchemaDesignCheckRequest out;
+  reader->required("profileId", out.profile_id);
+  reader->required("sessionGeneration", out.session_generation);
+  reader->required("checks", out.checks);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+}  // namespace ondrel::schema_design
