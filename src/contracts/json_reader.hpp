@@ -249,4 +249,17 @@ class RecordReader {
   std::optional<ReadError> missing_error_;
 };
 
+// Reads one record into a fresh T: opens the reader, lets `fields(reader, out)` read each field,
+// and finishes (first wrong value, else first missing field).
+template <class T, class Fields>
+Read<T> read_record(const Json& value, std::string_view expecting, std::size_t field_count, Fields&& fields,
+                    bool positional = true) {
+  auto reader = RecordReader::open(value, expecting, field_count, positional);
+  if (!reader) return Unexpected(std::move(reader).error());
+  T out{};
+  fields(*reader, out);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
 }  // namespace ondrel::json

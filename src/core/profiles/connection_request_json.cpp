@@ -8,91 +8,79 @@ using profiles::SqlServerConnectionOptions;
 using profiles::SshJumpHostRequest;
 using profiles::SshTunnelRequest;
 
+namespace {
+
+// The fields a tunnel shares with each of its jump hosts, in the same order.
+template <class Hop>
+void read_hop(RecordReader& r, Hop& out) {
+  r.required("host", out.host);
+  r.required("port", out.port);
+  r.required("username", out.username);
+  r.required("authMethod", out.authMethod);
+  r.required("privateKeyPath", out.privateKeyPath);
+  r.optional("secret", out.secret);
+}
+
+}  // namespace
+
 Read<SshJumpHostRequest> JsonRead<SshJumpHostRequest>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct SshJumpHostRequest", 6);
-  if (!reader) return Unexpected(std::move(reader).error());
-  SshJumpHostRequest out;
-  reader->required("host", out.host);
-  reader->required("port", out.port);
-  reader->required("username", out.username);
-  reader->required("authMethod", out.authMethod);
-  reader->required("privateKeyPath", out.privateKeyPath);
-  reader->optional("secret", out.secret);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<SshJumpHostRequest>(value, "struct SshJumpHostRequest", 6, read_hop<SshJumpHostRequest>);
 }
 
 Read<SshTunnelRequest> JsonRead<SshTunnelRequest>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct SshTunnelRequest", 7);
-  if (!reader) return Unexpected(std::move(reader).error());
-  SshTunnelRequest out;
-  reader->required("host", out.host);
-  reader->required("port", out.port);
-  reader->required("username", out.username);
-  reader->required("authMethod", out.authMethod);
-  reader->required("privateKeyPath", out.privateKeyPath);
-  reader->optional("secret", out.secret);
-  reader->required("jumpHosts", out.jumpHosts);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<SshTunnelRequest>(value, "struct SshTunnelRequest", 7, [](RecordReader& r, SshTunnelRequest& out) {
+    read_hop(r, out);
+    r.required("jumpHosts", out.jumpHosts);
+  });
 }
 
 Read<SqlServerConnectionOptions> JsonRead<SqlServerConnectionOptions>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct SqlServerConnectionOptions", 2);
-  if (!reader) return Unexpected(std::move(reader).error());
-  SqlServerConnectionOptions out;
-  reader->required("instance", out.instance);
-  reader->required("authentication", out.authentication);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<SqlServerConnectionOptions>(value, "struct SqlServerConnectionOptions", 2,
+                                                 [](RecordReader& r, SqlServerConnectionOptions& out) {
+                                                   r.required("instance", out.instance);
+                                                   r.required("authentication", out.authentication);
+                                                 });
 }
 
 Read<ConnectionSecurityOptions> JsonRead<ConnectionSecurityOptions>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct ConnectionSecurityOptions", 6);
-  if (!reader) return Unexpected(std::move(reader).error());
-  ConnectionSecurityOptions out;
-  reader->required("caCertificatePath", out.caCertificatePath);
-  reader->required("clientCertificatePath", out.clientCertificatePath);
-  reader->required("clientKeyPath", out.clientKeyPath);
-  reader->optional("clientCertificatePassword", out.clientCertificatePassword);
-  reader->required("passwordSource", out.passwordSource);
-  reader->required("passwordReference", out.passwordReference);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<ConnectionSecurityOptions>(
+      value, "struct ConnectionSecurityOptions", 6, [](RecordReader& r, ConnectionSecurityOptions& out) {
+        r.required("caCertificatePath", out.caCertificatePath);
+        r.required("clientCertificatePath", out.clientCertificatePath);
+        r.required("clientKeyPath", out.clientKeyPath);
+        r.optional("clientCertificatePassword", out.clientCertificatePassword);
+        r.required("passwordSource", out.passwordSource);
+        r.required("passwordReference", out.passwordReference);
+      });
 }
 
 Read<CloudAuthOptions> JsonRead<CloudAuthOptions>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct CloudAuthOptions", 7);
-  if (!reader) return Unexpected(std::move(reader).error());
-  CloudAuthOptions out;
-  reader->required("provider", out.provider);
-  reader->required("profile", out.profile);
-  reader->required("region", out.region);
-  reader->required("source", out.source);
-  reader->required("account", out.account);
-  reader->required("tenant", out.tenant);
-  reader->required("keyFile", out.keyFile);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<CloudAuthOptions>(value, "struct CloudAuthOptions", 7, [](RecordReader& r, CloudAuthOptions& out) {
+    r.required("provider", out.provider);
+    r.required("profile", out.profile);
+    r.required("region", out.region);
+    r.required("source", out.source);
+    r.required("account", out.account);
+    r.required("tenant", out.tenant);
+    r.required("keyFile", out.keyFile);
+  });
 }
 
 Read<PostgresConnectionRequest> JsonRead<PostgresConnectionRequest>::read(const Json& value) {
-  auto reader = RecordReader::open(value, "struct PostgresConnectionRequest", 11);
-  if (!reader) return Unexpected(std::move(reader).error());
-  PostgresConnectionRequest out;
-  reader->required("host", out.host);
-  reader->required("port", out.port);
-  reader->required("database", out.database);
-  reader->required("username", out.username);
-  reader->optional("password", out.password);
-  reader->required("sslMode", out.sslMode);
-  reader->optional("sshTunnel", out.sshTunnel);
-  reader->required("connectTimeoutSeconds", out.connectTimeoutSeconds);
-  reader->optional("sqlserver", out.sqlserver);
-  reader->optional("security", out.security);
-  reader->optional("cloudAuth", out.cloudAuth);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return read_record<PostgresConnectionRequest>(value, "struct PostgresConnectionRequest", 11,
+                                                [](RecordReader& r, PostgresConnectionRequest& out) {
+                                                  r.required("host", out.host);
+                                                  r.required("port", out.port);
+                                                  r.required("database", out.database);
+                                                  r.required("username", out.username);
+                                                  r.optional("password", out.password);
+                                                  r.required("sslMode", out.sslMode);
+                                                  r.optional("sshTunnel", out.sshTunnel);
+                                                  r.required("connectTimeoutSeconds", out.connectTimeoutSeconds);
+                                                  r.optional("sqlserver", out.sqlserver);
+                                                  r.optional("security", out.security);
+                                                  r.optional("cloudAuth", out.cloudAuth);
+                                                });
 }
 
 }  // namespace ondrel::json

@@ -3,17 +3,15 @@
 namespace ondrel::schema_brief {
 
 json::Read<BriefOrphanCandidate> BriefOrphanCandidate::from_json(const Json& value) {
-  auto reader = json::RecordReader::open(value, "struct BriefOrphanCandidate", 6);
-  if (!reader) return Unexpected(std::move(reader).error());
-  BriefOrphanCandidate out;
-  reader->required("sourceSchema", out.source_schema);
-  reader->required("sourceTable", out.source_table);
-  reader->required("sourceColumn", out.source_column);
-  reader->required("targetSchema", out.target_schema);
-  reader->required("targetTable", out.target_table);
-  reader->required("targetColumn", out.target_column);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return json::read_record<BriefOrphanCandidate>(value, "struct BriefOrphanCandidate", 6,
+                                                 [&](json::RecordReader& r, BriefOrphanCandidate& out) {
+                                                   r.required("sourceSchema", out.source_schema);
+                                                   r.required("sourceTable", out.source_table);
+                                                   r.required("sourceColumn", out.source_column);
+                                                   r.required("targetSchema", out.target_schema);
+                                                   r.required("targetTable", out.target_table);
+                                                   r.required("targetColumn", out.target_column);
+                                                 });
 }
 
 }  // namespace ondrel::schema_brief

@@ -11,44 +11,46 @@ json::Read<SchemaDesignCheck> SchemaDesignCheck::from_json(const Json& value) {
   if (!kind) return Unexpected(std::move(kind).error());
 
   using Kind = SchemaDesignCheckKind;
-  SchemaDesignCheck out;
-  out.kind = *kind;
-  auto reader = json::RecordReader::open(value, "struct variant SchemaDesignCheck", 7, /*positional=*/false);
-  if (!reader) return Unexpected(std::move(reader).error());
-  reader->required("id", out.id);
-  reader->required("schemaName", out.schema_name);
-  reader->required("tableName", out.table_name);
-  switch (out.kind) {
-    case Kind::row_count: break;
-    case Kind::null_count:
-    case Kind::non_null_count: {
-      std::string column;
-      reader->required("columnName", column);
-      out.column_name = std::move(column);
-      break;
+  auto fields = [kind = *kind](json::RecordReader& reader, SchemaDesignCheck& out) {
+    out.kind = kind;
+    reader.required("id", out.id);
+    reader.required("schemaName", out.schema_name);
+    reader.required("tableName", out.table_name);
+    switch (out.kind) {
+      case Kind::row_count:
+        break;
+      case Kind::null_count:
+      case Kind::non_null_count: {
+        std::string column;
+        reader.required("columnName", column);
+        out.column_name = std::move(column);
+        break;
+      }
+      case Kind::dependents:
+        reader.optional("columnName", out.column_name);
+        break;
+      case Kind::duplicates:
+        reader.required("columnNames", out.column_names);
+        break;
+      case Kind::orphans:
+        reader.required("columnNames", out.column_names);
+        reader.required("targetSchemaName", out.target_schema_name);
+        reader.required("targetTableName", out.target_table_name);
+        reader.required("targetColumnNames", out.target_column_names);
+        break;
     }
-    case Kind::dependents: reader->optional("columnName", out.column_name); break;
-    case Kind::duplicates: reader->required("columnNames", out.column_names); break;
-    case Kind::orphans:
-      reader->required("columnNames", out.column_names);
-      reader->required("targetSchemaName", out.target_schema_name);
-      reader->required("targetTableName", out.target_table_name);
-      reader->required("targetColumnNames", out.target_column_names);
-      break;
-  }
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  };
+  return json::read_record<SchemaDesignCheck>(value, "struct variant SchemaDesignCheck", 7, fields,
+                                              /*positional=*/false);
 }
 
 json::Read<SchemaDesignCheckRequest> SchemaDesignCheckRequest::from_json(const Json& value) {
-  auto reader = json::RecordReader::open(value, "struct SchemaDesignCheckRequest", 3);
-  if (!reader) return Unexpected(std::move(reader).error());
-  SchemaDesignCheckRequest out;
-  reader->required("profileId", out.profile_id);
-  reader->required("sessionGeneration", out.session_generation);
-  reader->required("checks", out.checks);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return json::read_record<SchemaDesignCheckRequest>(value, "struct SchemaDesignCheckRequest", 3,
+                                                     [&](json::RecordReader& r, SchemaDesignCheckRequest& out) {
+                                                       r.required("profileId", out.profile_id);
+                                                       r.required("sessionGeneration", out.session_generation);
+                                                       r.required("checks", out.checks);
+                                                     });
 }
 
 }  // namespace ondrel::schema_design

@@ -3,19 +3,17 @@
 namespace ondrel::sql_plans {
 
 json::Read<PrepareSqlRequest> PrepareSqlRequest::from_json(const Json& value) {
-  auto reader = json::RecordReader::open(value, "struct PrepareSqlRequest", 8);
-  if (!reader) return Unexpected(std::move(reader).error());
-  PrepareSqlRequest out;
-  reader->required("editorId", out.editor_id);
-  reader->required("profileId", out.profile_id);
-  reader->required("sql", out.sql);
-  reader->required("scope", out.scope);
-  reader->optional("cursorOffset", out.cursor_offset);
-  reader->optional("defaultSchema", out.default_schema);
-  reader->optional("statementTimeoutMs", out.statement_timeout_ms);
-  reader->optional("ddlLockTimeoutMs", out.ddl_lock_timeout_ms);
-  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
-  return out;
+  return json::read_record<PrepareSqlRequest>(value, "struct PrepareSqlRequest", 8,
+                                              [&](json::RecordReader& r, PrepareSqlRequest& out) {
+                                                r.required("editorId", out.editor_id);
+                                                r.required("profileId", out.profile_id);
+                                                r.required("sql", out.sql);
+                                                r.required("scope", out.scope);
+                                                r.optional("cursorOffset", out.cursor_offset);
+                                                r.optional("defaultSchema", out.default_schema);
+                                                r.optional("statementTimeoutMs", out.statement_timeout_ms);
+                                                r.optional("ddlLockTimeoutMs", out.ddl_lock_timeout_ms);
+                                              });
 }
 
 Json SqlPlanParameter::to_json() const {
