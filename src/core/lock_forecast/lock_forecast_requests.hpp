@@ -30,7 +30,7 @@ enum class LockMode : std::uint8_t {
 // all three elements are required, cursorOffset as null or a number.
 struct ForecastScript {
   std::string sql;
-  sql_plans::SqlExecutionScope scope = sql_plans::SqlExecutionScope::script;
+  sql_plans::SqlExecutionScope scope = sql_plans::SqlExecutionScope::Script;
   std::optional<std::uint64_t> cursor_offset;
 
   static json::Read<ForecastScript> from_json(const Json& value);

@@ -30,10 +30,10 @@ Json SqlPlanStatementEntry::to_json() const {
   object["statementId"] = statement_id;
   object["startOffset"] = start_offset;
   object["endOffset"] = end_offset;
-  object["safety"] = std::string(json::enum_word(safety));
+  object["safety"] = std::string(sql_text::statement_safety_name(safety));
   object["reason"] = reason;
   if (forecast) object["forecast"] = *forecast;
-  object["statementClass"] = std::string(json::enum_word(statement_class));
+  object["statementClass"] = std::string(sql_text::statement_class_name(statement_class));
   return object;
 }
 

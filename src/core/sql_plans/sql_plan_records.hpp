@@ -11,20 +11,20 @@
 
 #include "contracts/json.hpp"
 #include "contracts/json_reader.hpp"
+#include "core/sql_text/statement_records.hpp"
 
 namespace ondrel::sql_plans {
 
-// Which SQL of the editor a request covers.
-enum class SqlExecutionScope : std::uint8_t { selection, current_statement, script };
-enum class SqlStatementSafety : std::uint8_t { read_only, mutation, high_risk };
-enum class SqlStatementClass : std::uint8_t { ddl, dml, other };
+using sql_text::SqlExecutionScope;
+using sql_text::SqlStatementClass;
+using sql_text::StatementSafety;
 
 // The argument "request" of "prepare_sql"; also read as an array in this field order.
 struct PrepareSqlRequest {
   std::string editor_id;
   std::string profile_id;
   std::string sql;
-  SqlExecutionScope scope = SqlExecutionScope::script;
+  SqlExecutionScope scope = SqlExecutionScope::Script;
   std::optional<std::uint64_t> cursor_offset;  // UTF-16 code units into `sql`
   std::optional<std::string> default_schema;
   std::optional<std::uint64_t> statement_timeout_ms;
@@ -49,24 +49,17 @@ struct SqlPlanStatementEntry {
   std::string statement_id;
   std::uint64_t start_offset = 0;
   std::uint64_t end_offset = 0;
-  SqlStatementSafety safety = SqlStatementSafety::read_only;
+  StatementSafety safety = StatementSafety::ReadOnly;
   std::string reason;
   std::optional<Json> forecast;
-  SqlStatementClass statement_class = SqlStatementClass::other;
+  SqlStatementClass statement_class = SqlStatementClass::Other;
   Json to_json() const;
 };
 
 }  // namespace ondrel::sql_plans
 
+// Read from the page by its words, in the order of the scope's values.
 template <>
-struct ondrel::json::EnumWords<ondrel::sql_plans::SqlExecutionScope> {
+struct ondrel::json::EnumWords<ondrel::sql_text::SqlExecutionScope> {
   static constexpr std::array<std::string_view, 3> words{"selection", "currentStatement", "script"};
-};
-template <>
-struct ondrel::json::EnumWords<ondrel::sql_plans::SqlStatementSafety> {
-  static constexpr std::array<std::string_view, 3> words{"readOnly", "mutation", "highRisk"};
-};
-template <>
-struct ondrel::json::EnumWords<ondrel::sql_plans::SqlStatementClass> {
-  static constexpr std::array<std::string_view, 3> words{"ddl", "dml", "other"};
 };

@@ -44,13 +44,13 @@ TEST(AnswerRecords, SqlPlanParts) {
   parts["parameter"] = SqlPlanParameter{"customer", ":customer", "int4", true}.to_json();
   parts["parameterWithoutType"] = SqlPlanParameter{"1", "$1", std::nullopt, false}.to_json();
   parts["statementWithoutForecast"] =
-      SqlPlanStatementEntry{"3f2b0c1e-9d7a-4e55-8f10-2b6c7d8e9f00", 0, 14, SqlStatementSafety::read_only,
-                            "Reads data.", std::nullopt, SqlStatementClass::dml}
+      SqlPlanStatementEntry{"3f2b0c1e-9d7a-4e55-8f10-2b6c7d8e9f00", 0, 14, StatementSafety::ReadOnly,
+                            "Reads data.", std::nullopt, SqlStatementClass::Dml}
           .to_json();
   parts["statementWithForecast"] =
-      SqlPlanStatementEntry{"a1b2c3d4-0000-4000-8000-000000000001", 16, 52, SqlStatementSafety::high_risk,
+      SqlPlanStatementEntry{"a1b2c3d4-0000-4000-8000-000000000001", 16, 52, StatementSafety::HighRisk,
                             "Takes an ACCESS EXCLUSIVE lock.", Json{{"lockMode", "accessExclusive"}},
-                            SqlStatementClass::ddl}
+                            SqlStatementClass::Ddl}
           .to_json();
   testing::expect_golden_in("records", "sql_plan_parts.json", pretty(parts));
 }

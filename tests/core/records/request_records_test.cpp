@@ -47,7 +47,7 @@ TEST(ForecastLocksRequestRecord, OnlyProfileAndTransactionFlagAreRequired) {
       "inTransaction": true, "safer": [0, 4294967295], "defaultSchema": "app", "editorId": "e1"})"));
   EXPECT_EQ(full.statements, std::vector<std::string>{"ALTER TABLE t ADD c int"});
   ASSERT_TRUE(full.script);
-  EXPECT_EQ(full.script->scope, SqlExecutionScope::current_statement);
+  EXPECT_EQ(full.script->scope, SqlExecutionScope::CurrentStatement);
   EXPECT_EQ(full.script->cursor_offset, 12u);
   EXPECT_EQ(full.safer, (std::vector<std::uint32_t>{0, 4294967295u}));
   EXPECT_EQ(full.default_schema, "app");
@@ -95,7 +95,7 @@ TEST(ForecastScriptRecord, ObjectWithoutCursorIsAcceptedArrayNeedsAllThree) {
   const auto object = read_ok<lock_forecast::ForecastScript>(Json{{"sql", "x"}, {"scope", "selection"}});
   EXPECT_FALSE(object.cursor_offset);
   const auto array = read_ok<lock_forecast::ForecastScript>(Json::parse(R"(["x", "script", null])"));
-  EXPECT_EQ(array.scope, SqlExecutionScope::script);
+  EXPECT_EQ(array.scope, SqlExecutionScope::Script);
   EXPECT_FALSE(array.cursor_offset);
 }
 
@@ -120,16 +120,16 @@ TEST(ForecastLocksLiveRequestRecord, RelationsWithLockModes) {
 
 TEST(EnumerationWords, StringOrOneKeyMap) {
   using json::read_as;
-  EXPECT_EQ(read_ok<SqlExecutionScope>(Json("currentStatement")), SqlExecutionScope::current_statement);
-  EXPECT_EQ(read_ok<SqlExecutionScope>(Json::parse(R"({"script": null})")), SqlExecutionScope::script);
-  EXPECT_EQ(read_ok<SqlExecutionScope>(Json::parse(R"({"script": {}})")), SqlExecutionScope::script);
+  EXPECT_EQ(read_ok<SqlExecutionScope>(Json("currentStatement")), SqlExecutionScope::CurrentStatement);
+  EXPECT_EQ(read_ok<SqlExecutionScope>(Json::parse(R"({"script": null})")), SqlExecutionScope::Script);
+  EXPECT_EQ(read_ok<SqlExecutionScope>(Json::parse(R"({"script": {}})")), SqlExecutionScope::Script);
   EXPECT_EQ(failure_of<SqlExecutionScope>(Json::parse(R"({"script": null, "selection": null})")),
             "invalid value: map, expected map with a single key");
   EXPECT_EQ(failure_of<SqlExecutionScope>(Json::parse(R"({"script": 1})")), "invalid type: integer `1`, expected unit variant");
   EXPECT_EQ(failure_of<SqlExecutionScope>(Json::parse(R"({"whole": null})")),
             "unknown variant `whole`, expected one of `selection`, `currentStatement`, `script`");
   EXPECT_EQ(failure_of<SqlExecutionScope>(Json::parse("[]")), "invalid type: sequence, expected string or map");
-  EXPECT_EQ(json::enum_word(sql_plans::SqlStatementSafety::high_risk), "highRisk");
+  EXPECT_EQ(json::enum_word(SqlExecutionScope::CurrentStatement), "currentStatement");
 }
 
 TEST(PrepareSqlRequestRecord, ObjectAndDeclaredOrder) {
@@ -141,7 +141,7 @@ TEST(PrepareSqlRequestRecord, ObjectAndDeclaredOrder) {
   const auto array = read_ok<sql_plans::PrepareSqlRequest>(
       Json::parse(R"(["e", "p", "select 1", "currentStatement", 3, "public", null, 250])"));
   EXPECT_EQ(array.profile_id, "p");
-  EXPECT_EQ(array.scope, SqlExecutionScope::current_statement);
+  EXPECT_EQ(array.scope, SqlExecutionScope::CurrentStatement);
   EXPECT_EQ(array.cursor_offset, 3u);
   EXPECT_EQ(array.default_schema, "public");
   EXPECT_EQ(array.ddl_lock_timeout_ms, 250u);
