@@ -2,56 +2,59 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "base/overloaded.hpp"
 #include "base/utf8.hpp"
 #include "core/result_values/row_display_budget.hpp"
-#include "base/overloaded.hpp"
 #include "core/value_text/hex_text.hpp"
 
 namespace ondrel::result_values {
 namespace {
 
-bool is_binary_column(MysqlColumnType column) noexcept {
-  using namespace mysql_type;
-  if (column.type == kBit || column.type == kGeometry) return true;
-  if (column.charset != kMysqlBinaryCharset) return false;
+using mywire::ColumnType;
+
+// Decided by the column, not by how the client decoded the cell: BIT and GEOMETRY always, the
+// binary character set only on the string and blob types.
+bool is_binary_column(const mywire::Column& column) noexcept {
+  if (column.type == ColumnType::bit || column.type == ColumnType::geometry) return true;
+  if (!column.is_binary()) return false;
   switch (column.type) {
-    case kVarchar:
-    case kTinyBlob:
-    case kMediumBlob:
-    case kLongBlob:
-    case kBlob:
-    case kVarString:
-    case kString: return true;
+    case ColumnType::varchar:
+    case ColumnType::tiny_blob:
+    case ColumnType::medium_blob:
+    case ColumnType::long_blob:
+    case ColumnType::blob:
+    case ColumnType::var_string:
+    case ColumnType::string: return true;
     default: return false;
   }
 }
 
-bool is_numeric_column(std::uint8_t type) noexcept {
-  using namespace mysql_type;
+bool is_numeric_column(ColumnType type) noexcept {
   switch (type) {
-    case kDecimal:
-    case kTiny:
-    case kShort:
-    case kLong:
-    case kFloat:
-    case kDouble:
-    case kLongLong:
-    case kInt24:
-    case kYear:
-    case kNewDecimal: return true;
+    case ColumnType::decimal:
+    case ColumnType::tiny:
+    case ColumnType::short_:
+    case ColumnType::long_:
+    case ColumnType::float_:
+    case ColumnType::double_:
+    case ColumnType::longlong:
+    case ColumnType::int24:
+    case ColumnType::year:
+    case ColumnType::newdecimal: return true;
     default: return false;
   }
 }
 
-SqlValue bytes_for_display(const std::string& bytes, MysqlColumnType column, std::uint64_t limit) {
+SqlValue bytes_for_display(std::string_view bytes, const mywire::Column& column, std::uint64_t limit) {
   if (over_value_limit(bytes.size(), limit)) return SqlValue::unavailable(std::string(kOverDisplayLimitReason));
   if (is_binary_column(column)) return SqlValue::text(value_text::hex_encode_append("0x", bytes));
   if (!utf8::is_valid(bytes)) return SqlValue::unavailable(std::string(kNotUtf8Reason));
-  if (is_numeric_column(column.type)) return SqlValue::number(bytes);
-  if (column.type == mysql_type::kJson) return SqlValue::json(bytes);
-  return SqlValue::text(bytes);
+  if (is_numeric_column(column.type)) return SqlValue::number(std::string(bytes));
+  if (column.type == ColumnType::json) return SqlValue::json(std::string(bytes));
+  return SqlValue::text(std::string(bytes));
 }
 
 template <class Float>
@@ -64,8 +67,8 @@ SqlValue float_for_display(Float value) {
 }
 
 std::string two(unsigned value) {
-  char out[3] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10), 0};
-  return out;
+  const char out[2] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+  return std::string(out, 2);
 }
 
 std::string padded(std::uint64_t value, int width) {
@@ -74,29 +77,34 @@ std::string padded(std::uint64_t value, int width) {
   return std::string(out, static_cast<std::size_t>(n));
 }
 
-std::string datetime_text(const MysqlDateTime& v) {
-  return padded(v.year, 4) + "-" + two(v.month) + "-" + two(v.day) + " " + two(v.hour) + ":" + two(v.minute) + ":" +
-         two(v.second) + "." + padded(v.microsecond, 6);
+std::string date_text(const mywire::Date& d) { return padded(d.year, 4) + "-" + two(d.month) + "-" + two(d.day); }
+
+std::string datetime_text(const mywire::DateTime& v) {
+  return date_text(v.date) + " " + two(v.hour) + ":" + two(v.minute) + ":" + two(v.second) + "." +
+         padded(v.microsecond, 6);
 }
 
-std::string interval_text(const MysqlTimeInterval& v) {
-  const std::uint64_t hours = std::uint64_t{v.days} * 24 + v.hours;
-  return std::string(v.negative ? "-" : "") + std::to_string(hours) + ":" + two(v.minutes) + ":" + two(v.seconds) + "." +
-         padded(v.microseconds, 6);
+std::string time_text(const mywire::Time& v) {
+  return std::string(v.negative ? "-" : "") + std::to_string(v.hours) + ":" + two(v.minute) + ":" + two(v.second) +
+         "." + padded(v.microsecond, 6);
 }
 
 }  // namespace
 
-SqlValue mysql_value_for_display(const MysqlValue& value, MysqlColumnType column, std::uint64_t limit) {
+SqlValue mysql_value_for_display(const mywire::Value& value, const mywire::Column& column, std::uint64_t limit) {
   return std::visit(Overloaded{
-                        [](MysqlNull) { return SqlValue::null(); },
-                        [&](const std::string& bytes) { return bytes_for_display(bytes, column, limit); },
+                        [](mywire::Null) { return SqlValue::null(); },
                         [](std::int64_t v) { return SqlValue::number(std::to_string(v)); },
                         [](std::uint64_t v) { return SqlValue::number(std::to_string(v)); },
                         [](float v) { return float_for_display(v); },
                         [](double v) { return float_for_display(v); },
-                        [](const MysqlDateTime& v) { return SqlValue::text(datetime_text(v)); },
-                        [](const MysqlTimeInterval& v) { return SqlValue::text(interval_text(v)); },
+                        [&](mywire::Decimal v) { return bytes_for_display(v.value, column, limit); },
+                        [&](mywire::Text v) { return bytes_for_display(v.value, column, limit); },
+                        [&](mywire::Bytes v) { return bytes_for_display(v.value, column, limit); },
+                        // A DATE column still shows a time, so every date reads the same way.
+                        [](const mywire::Date& v) { return SqlValue::text(date_text(v) + " 00:00:00.000000"); },
+                        [](const mywire::DateTime& v) { return SqlValue::text(datetime_text(v)); },
+                        [](const mywire::Time& v) { return SqlValue::text(time_text(v)); },
                     },
                     value);
 }

@@ -2,10 +2,10 @@
 
 namespace ondrel::table_edits {
 
-AppError mysql_table_edit_error(std::optional<std::string_view> server_message) {
-  AppError error = AppError::of(ErrorCode::table_edit_constraint_failed);
-  if (!server_message) return error;
-  return AppError::with_detail(std::move(error), *server_message);
+AppError mysql_table_edit_error(const mywire::Error& error) {
+  AppError rejected = AppError::of(ErrorCode::table_edit_constraint_failed);
+  if (!error.server) return rejected;
+  return AppError::with_detail(std::move(rejected), error.server->message);
 }
 
 }  // namespace ondrel::table_edits

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/result_values/row_display_budget.hpp"
+#include "core/result_values/sql_value_printer.hpp"
 #include "core/result_values/sql_column_metadata.hpp"
 #include "core/result_values/sql_value.hpp"
 

@@ -9,6 +9,7 @@
 #include "core/result_values/mysql_value_display.hpp"
 #include "core/result_values/postgres_text_row_display.hpp"
 #include "core/result_values/row_display_budget.hpp"
+#include "core/result_values/sql_value_printer.hpp"
 #include "core/result_values/sqlserver_value_display.hpp"
 #include "core/pgwire_text_rows.hpp"
 
@@ -18,70 +19,84 @@ namespace {
 const SqlValue kOverLimit = SqlValue::unavailable("Value exceeds the SQL display limit (256 KiB).");
 const SqlValue kNotUtf8 = SqlValue::unavailable("Value is not valid UTF-8 text.");
 
-MysqlColumnType column(std::uint8_t type, std::uint16_t charset = 45) { return {type, charset}; }
+mywire::Column column(mywire::ColumnType type, std::uint16_t charset = 45) {
+  mywire::Column c;
+  c.type = type;
+  c.charset = charset;
+  return c;
+}
 
 TEST(MysqlValueDisplay, ByColumnTypeAndCharacterSet) {
-  using namespace mysql_type;
-  const std::string bytes = "\x01\xFF\x7F";
+  using T = mywire::ColumnType;
+  using mywire::Bytes;
+  using mywire::Decimal;
+  using mywire::Text;
+  const std::string_view bytes = "\x01\xFF\x7F";
   struct Case {
     const char* name;
-    MysqlValue value;
-    MysqlColumnType column;
+    mywire::Value value;
+    mywire::Column column;
     SqlValue shown;
   };
   const std::vector<Case> cases = {
-      {"NULL", MysqlNull{}, column(kVarString), SqlValue::null()},
-      {"VARCHAR text", std::string("héllo"), column(kVarString), SqlValue::text("héllo")},
-      {"binary VARCHAR", std::string("AB"), column(kVarchar, 63), SqlValue::text("0x4142")},
-      {"BLOB binary", bytes, column(kBlob, 63), SqlValue::text("0x01ff7f")},
-      {"TINY_BLOB binary", bytes, column(kTinyBlob, 63), SqlValue::text("0x01ff7f")},
-      {"MEDIUM_BLOB binary", bytes, column(kMediumBlob, 63), SqlValue::text("0x01ff7f")},
-      {"LONG_BLOB binary", bytes, column(kLongBlob, 63), SqlValue::text("0x01ff7f")},
-      {"BINARY (STRING, charset 63)", bytes, column(kString, 63), SqlValue::text("0x01ff7f")},
-      {"BIT whatever the charset", std::string("\x05", 1), column(kBit, 45), SqlValue::text("0x05")},
-      {"GEOMETRY", std::string("\x00\x00\x00\x00\x01", 5), column(kGeometry, 45), SqlValue::text("0x0000000001")},
-      {"same bytes in utf8mb4 are not UTF-8", bytes, column(kVarString, 45), kNotUtf8},
-      {"binary charset on a DECIMAL is not binary", std::string("12.50"), column(kNewDecimal, 63), SqlValue::number("12.50")},
-      {"DECIMAL text unchanged", std::string("-0012.500"), column(kDecimal), SqlValue::number("-0012.500")},
-      {"NEWDECIMAL", std::string("99999999999999999999.99"), column(kNewDecimal), SqlValue::number("99999999999999999999.99")},
-      {"TINY", std::string("-1"), column(kTiny), SqlValue::number("-1")},
-      {"SHORT", std::string("7"), column(kShort), SqlValue::number("7")},
-      {"LONG", std::string("7"), column(kLong), SqlValue::number("7")},
-      {"INT24", std::string("7"), column(kInt24), SqlValue::number("7")},
-      {"LONGLONG", std::string("18446744073709551615"), column(kLongLong), SqlValue::number("18446744073709551615")},
-      {"FLOAT text", std::string("1.5"), column(kFloat), SqlValue::number("1.5")},
-      {"DOUBLE text", std::string("1e300"), column(kDouble), SqlValue::number("1e300")},
-      {"YEAR", std::string("2024"), column(kYear), SqlValue::number("2024")},
-      {"JSON", std::string(R"({"a": 1})"), column(kJson), SqlValue::json(R"({"a": 1})")},
-      {"DATE as text protocol", std::string("2024-03-07"), column(10), SqlValue::text("2024-03-07")},
-      {"signed integer", std::int64_t{-9223372036854775807 - 1}, column(kLongLong), SqlValue::number("-9223372036854775808")},
-      {"unsigned integer", std::uint64_t{18446744073709551615u}, column(kLongLong), SqlValue::number("18446744073709551615")},
-      {"double", 0.1, column(kDouble), SqlValue::number("0.1")},
-      {"double without exponent", 1e21, column(kDouble), SqlValue::number("1000000000000000000000")},
-      {"small double without exponent", 1.5e-7, column(kDouble), SqlValue::number("0.00000015")},
-      {"float in its own digits", 0.1f, column(kFloat), SqlValue::number("0.1")},
-      {"DATE still shows a time", MysqlDateTime{2024, 3, 7, 0, 0, 0, 0}, column(10), SqlValue::text("2024-03-07 00:00:00.000000")},
-      {"DATETIME", MysqlDateTime{999, 12, 31, 23, 59, 59, 999999}, column(12), SqlValue::text("0999-12-31 23:59:59.999999")},
-      {"TIME over a day, negative", MysqlTimeInterval{true, 1, 2, 3, 4, 0}, column(11), SqlValue::text("-26:03:04.000000")},
-      {"TIME lowest", MysqlTimeInterval{true, 34, 22, 59, 59, 0}, column(11), SqlValue::text("-838:59:59.000000")},
-      {"TIME with microseconds", MysqlTimeInterval{false, 0, 0, 0, 1, 5}, column(11), SqlValue::text("0:00:01.000005")},
+      {"NULL", mywire::Null{}, column(T::var_string), SqlValue::null()},
+      {"VARCHAR text", Text{"héllo"}, column(T::var_string), SqlValue::text("héllo")},
+      {"binary VARCHAR", Bytes{"AB"}, column(T::varchar, 63), SqlValue::text("0x4142")},
+      {"BLOB binary", Bytes{bytes}, column(T::blob, 63), SqlValue::text("0x01ff7f")},
+      {"TINY_BLOB binary", Bytes{bytes}, column(T::tiny_blob, 63), SqlValue::text("0x01ff7f")},
+      {"MEDIUM_BLOB binary", Bytes{bytes}, column(T::medium_blob, 63), SqlValue::text("0x01ff7f")},
+      {"LONG_BLOB binary", Bytes{bytes}, column(T::long_blob, 63), SqlValue::text("0x01ff7f")},
+      {"BINARY (STRING, charset 63)", Bytes{bytes}, column(T::string, 63), SqlValue::text("0x01ff7f")},
+      {"BIT whatever the charset", Bytes{std::string_view("\x05", 1)}, column(T::bit, 45), SqlValue::text("0x05")},
+      {"GEOMETRY", Bytes{std::string_view("\x00\x00\x00\x00\x01", 5)}, column(T::geometry, 45),
+       SqlValue::text("0x0000000001")},
+      {"same bytes in utf8mb4 are not UTF-8", Text{bytes}, column(T::var_string, 45), kNotUtf8},
+      {"binary charset on a DECIMAL is not binary", Decimal{"12.50"}, column(T::newdecimal, 63), SqlValue::number("12.50")},
+      {"DECIMAL text unchanged", Decimal{"-0012.500"}, column(T::decimal), SqlValue::number("-0012.500")},
+      {"NEWDECIMAL", Decimal{"99999999999999999999.99"}, column(T::newdecimal), SqlValue::number("99999999999999999999.99")},
+      {"TINY as text", Text{"-1"}, column(T::tiny), SqlValue::number("-1")},
+      {"SHORT as text", Text{"7"}, column(T::short_), SqlValue::number("7")},
+      {"LONG as text", Text{"7"}, column(T::long_), SqlValue::number("7")},
+      {"INT24 as text", Text{"7"}, column(T::int24), SqlValue::number("7")},
+      {"LONGLONG as text", Text{"18446744073709551615"}, column(T::longlong), SqlValue::number("18446744073709551615")},
+      {"FLOAT as text", Text{"1.5"}, column(T::float_), SqlValue::number("1.5")},
+      {"DOUBLE as text", Text{"1e300"}, column(T::double_), SqlValue::number("1e300")},
+      {"YEAR as text", Text{"2024"}, column(T::year), SqlValue::number("2024")},
+      {"JSON", Text{R"({"a": 1})"}, column(T::json), SqlValue::json(R"({"a": 1})")},
+      {"JSON in the binary charset", Bytes{R"({"a": 1})"}, column(T::json, 63), SqlValue::json(R"({"a": 1})")},
+      {"DATE as text", Text{"2024-03-07"}, column(T::date), SqlValue::text("2024-03-07")},
+      {"signed integer", std::int64_t{-9223372036854775807 - 1}, column(T::longlong), SqlValue::number("-9223372036854775808")},
+      {"unsigned integer", std::uint64_t{18446744073709551615u}, column(T::longlong), SqlValue::number("18446744073709551615")},
+      {"double", 0.1, column(T::double_), SqlValue::number("0.1")},
+      {"double without exponent", 1e21, column(T::double_), SqlValue::number("1000000000000000000000")},
+      {"small double without exponent", 1.5e-7, column(T::double_), SqlValue::number("0.00000015")},
+      {"float in its own digits", 0.1f, column(T::float_), SqlValue::number("0.1")},
+      {"DATE still shows a time", mywire::Date{2024, 3, 7}, column(T::date), SqlValue::text("2024-03-07 00:00:00.000000")},
+      {"DATETIME", mywire::DateTime{{999, 12, 31}, 23, 59, 59, 999999}, column(T::datetime),
+       SqlValue::text("0999-12-31 23:59:59.999999")},
+      {"TIME over a day, negative", mywire::Time{true, 26, 3, 4, 0}, column(T::time), SqlValue::text("-26:03:04.000000")},
+      {"TIME lowest", mywire::Time{true, 838, 59, 59, 0}, column(T::time), SqlValue::text("-838:59:59.000000")},
+      {"TIME with microseconds", mywire::Time{false, 0, 0, 1, 5}, column(T::time), SqlValue::text("0:00:01.000005")},
   };
   for (const auto& c : cases) EXPECT_EQ(mysql_value_for_display(c.value, c.column, kSqlValueDisplayLimit), c.shown) << c.name;
 }
 
 TEST(MysqlValueDisplay, LimitCountsTheRawBytes) {
-  using namespace mysql_type;
+  using T = mywire::ColumnType;
   const std::string at_limit(262'144, 'a');
-  EXPECT_EQ(mysql_value_for_display(at_limit, column(kBlob), kSqlValueDisplayLimit), SqlValue::text(at_limit));
-  EXPECT_EQ(mysql_value_for_display(at_limit + "a", column(kBlob), kSqlValueDisplayLimit), kOverLimit);
+  const std::string over_limit = at_limit + "a";
+  EXPECT_EQ(mysql_value_for_display(mywire::Text{at_limit}, column(T::blob), kSqlValueDisplayLimit), SqlValue::text(at_limit));
+  EXPECT_EQ(mysql_value_for_display(mywire::Text{over_limit}, column(T::blob), kSqlValueDisplayLimit), kOverLimit);
   // Checked before the UTF-8 test and before hexadecimal: the raw length is what counts.
-  EXPECT_EQ(mysql_value_for_display(std::string(262'145, '\xFF'), column(kVarString), kSqlValueDisplayLimit), kOverLimit);
-  const SqlValue blob = mysql_value_for_display(std::string(200'000, '\x0F'), column(kBlob, 63), kSqlValueDisplayLimit);
+  const std::string invalid(262'145, '\xFF');
+  EXPECT_EQ(mysql_value_for_display(mywire::Text{invalid}, column(T::var_string), kSqlValueDisplayLimit), kOverLimit);
+  const std::string blob_bytes(200'000, '\x0F');
+  const SqlValue blob = mysql_value_for_display(mywire::Bytes{blob_bytes}, column(T::blob, 63), kSqlValueDisplayLimit);
   ASSERT_EQ(blob.kind(), SqlValueKind::text);
   EXPECT_EQ(blob.text().size(), 400'002u);
   EXPECT_EQ(blob.text().substr(0, 6), "0x0f0f");
   // A run with lifted limits shows everything.
-  EXPECT_EQ(mysql_value_for_display(at_limit + "a", column(kBlob), kNoValueLimit), SqlValue::text(at_limit + "a"));
+  EXPECT_EQ(mysql_value_for_display(mywire::Text{over_limit}, column(T::blob), kNoValueLimit), SqlValue::text(over_limit));
 }
 
 TEST(SqlServerValueDisplay, ByKind) {

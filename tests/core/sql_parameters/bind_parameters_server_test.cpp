@@ -16,6 +16,7 @@
 
 #include "base/utf8.hpp"
 #include "core/sql_parameters/bind_parameters_through_settings.hpp"
+#include "core/postgres_test_connection.hpp"
 #include "pgwire/connection.hpp"
 #include "run_builder.hpp"
 #include "support/run_async.hpp"
@@ -28,28 +29,9 @@ using testing::param;
 using testing::run_of;
 using ondrel::testing::run_async;
 
-ondrel::Limits ten_seconds() { return ondrel::Limits::within(std::chrono::seconds(10)); }
+using ondrel::testing::ten_seconds;
 
-asio::awaitable<std::unique_ptr<pgwire::Connection>> open(const ondrel::testing::PostgresServer& pg,
-                                                          asio::any_io_executor executor) {
-  pgwire::ConnectOptions options;
-  options.host = pg.server_name;
-  options.address = pg.host;
-  options.port = static_cast<std::uint16_t>(pg.port);
-  options.user = pg.user;
-  options.database = pg.database;
-  options.password = pg.password;
-  options.tls = pgwire::TlsNegotiation::require;
-  pgwire::TlsSettings tls;
-  std::ifstream ca(pg.ca_file, std::ios::binary);
-  std::stringstream pem;
-  pem << ca.rdbuf();
-  tls.roots_pem.push_back(pem.str());
-  options.tls_connector = *pgwire::TlsConnector::build(tls);
-  auto connection = co_await pgwire::Connection::connect(executor, std::move(options), ten_seconds());
-  EXPECT_TRUE(connection) << (connection ? "" : connection.error().text);
-  co_return connection ? std::move(*connection) : nullptr;
-}
+using ondrel::testing::open_test_postgres;
 
 // The first cell of the last statement, or the error text prefixed with "error: ".
 asio::awaitable<std::optional<std::string>> first_cell(pgwire::Connection& connection, std::string sql) {
@@ -93,7 +75,7 @@ TEST(PostgresParameterSettingsServer, RepeatedNameIsSetOnceAndValuesNeverReachTh
   };
   const std::vector<std::string> value_pieces = {"Reilly", "slash", "DROP", "$tag$", "quoted", "break"};
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     for (const std::string& value : values) {
       const PreparedRun run = run_of({"SELECT ", param(":v"), "::text AS a, length(", param(":v"), ") AS n"},
@@ -120,7 +102,7 @@ TEST(PostgresParameterSettingsServer, RepeatedNameIsSetOnceAndValuesNeverReachTh
 TEST(PostgresParameterSettingsServer, ValuesAreCastToTheTypeTheServerInfers) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await run_ok(*c, R"(CREATE DOMAIN pg_temp."we""ird" AS int CHECK (VALUE > 0))"));
     auto temp_schema = co_await first_cell(*c, "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()");
@@ -153,7 +135,7 @@ TEST(PostgresParameterSettingsServer, ValuesAreCastToTheTypeTheServerInfers) {
 TEST(PostgresParameterSettingsServer, WithoutValuesNoSettingChanges) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "before1"));
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_2", "before2"));
@@ -177,7 +159,7 @@ TEST(PostgresParameterSettingsServer, WithoutValuesNoSettingChanges) {
 TEST(PostgresParameterSettingsServer, NullFirstThenTextUsesTheSecondNumber) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "keep"));
     const PreparedRun run = run_of({"SELECT ", param(":a"), "::int AS a, ", param(":b"), "::text AS b"},
@@ -207,7 +189,7 @@ TEST(PostgresParameterSettingsServer, PrepareFailureIsReturnedBeforeAnySettingCh
       {run_of({"SELECT ", param(":a"), " IS NULL"}, {{":a", std::string("secret")}}), "42P18"},
   };
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "before"));
     for (const Case& t : cases) {
@@ -226,7 +208,7 @@ TEST(PostgresParameterSettingsServer, SettingFailureIsReturnedAndNoSettingIsMade
   // The server refuses text that is not valid in its encoding; the refusal comes from set_config.
   const std::vector<std::string> refused = {std::string("a\0b", 3), "\xff\xfe"};
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "before1"));
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_2", "before2"));
@@ -248,7 +230,7 @@ TEST(PostgresParameterSettingsServer, SettingFailureIsReturnedAndNoSettingIsMade
 TEST(PostgresParameterSettingsServer, ReferencesOutsideTheTextAreRefusedBeforeAnythingIsSent) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_1", "before"));
     PreparedRun run = run_of({"SELECT ", param(":a")}, {{":a", std::string("secret")}});
@@ -263,7 +245,7 @@ TEST(PostgresParameterSettingsServer, ReferencesOutsideTheTextAreRefusedBeforeAn
 TEST(PostgresParameterSettingsServer, ClearingEmptiesExactlyTheSettingsTheBindingMade) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     CO_ASSERT(co_await set_setting(*c, "ondrel.param_9", "not ours this time"));
     const PreparedRun run = run_of({"SELECT ", param(":a"), "::text, ", param(":n"), "::int, ", param(":b"), "::text"},
@@ -290,7 +272,7 @@ TEST(PostgresParameterSettingsServer, ClearingInsideTransactions) {
   const PreparedRun committed = run_of({"SELECT ", param(":v"), "::text"}, {{":v", std::string("in block")}});
   const PreparedRun failing = run_of({"SELECT ", param(":v"), "::int"}, {{":v", std::string("not a number secret")}});
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     // A committed block: the clearing is part of it and stays.
     CO_ASSERT(co_await run_ok(*c, "BEGIN"));

@@ -108,22 +108,29 @@ TEST(RowKeyPairTexts, LongValuesAreCutToFortyCharacters) {
   EXPECT_EQ(row_key_pair_texts({"tenant", "id"}, {"acme", "7"}), (std::vector<std::string>{"tenant = acme", "id = 7"}));
 }
 
+mywire::Error server_error(std::string message) {
+  return mywire::Error{mywire::ErrorKind::server, "server error", mywire::ServerError{1062, "23000", std::move(message)}, {}};
+}
+
 TEST(MysqlTableEditError, ServerMessageIsAddedAsDetail) {
   struct Case {
     const char* name;
-    std::optional<std::string_view> server_message;
+    mywire::Error error;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"lower-case message without a full stop",
-       "duplicate entry '7' for key 'PRIMARY'",
+      {"lower-case message without a full stop", server_error("duplicate entry '7' for key 'PRIMARY'"),
        "The database rejected one or more table edits. Duplicate entry '7' for key 'PRIMARY'."},
-      {"message with a full stop", "Column 'x' cannot be null.", "The database rejected one or more table edits. Column 'x' cannot be null."},
-      {"client-side failure", std::nullopt, "The database rejected one or more table edits."},
-      {"blank server message", "  ", "The database rejected one or more table edits."},
+      {"message with a full stop", server_error("Column 'x' cannot be null."),
+       "The database rejected one or more table edits. Column 'x' cannot be null."},
+      {"blank server message", server_error("  "), "The database rejected one or more table edits."},
+      {"input/output failure", mywire::Error{mywire::ErrorKind::io, "connection reset by peer", std::nullopt, {}},
+       "The database rejected one or more table edits."},
+      {"protocol failure", mywire::Error{mywire::ErrorKind::protocol, "packet out of order", std::nullopt, {}},
+       "The database rejected one or more table edits."},
   };
   for (const auto& c : cases) {
-    const AppError error = mysql_table_edit_error(c.server_message);
+    const AppError error = mysql_table_edit_error(c.error);
     EXPECT_EQ(error.code(), ErrorCode::table_edit_constraint_failed) << c.name;
     EXPECT_EQ(error.message(), c.message) << c.name;
   }
