@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
+
+#include "platform/private_files.hpp"
 
 namespace ondrel::app {
 namespace {
@@ -210,12 +210,9 @@ std::optional<WindowState> load_window_state(const std::filesystem::path& file) 
 }
 
 Expected<void, std::string> save_window_state(const std::filesystem::path& file, const WindowState& state) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return Unexpected("cannot open " + file.string() + ": " + std::strerror(errno));
-  out << serialize_window_state(state);
-  out.flush();
-  if (!out) return Unexpected("cannot write " + file.string());
-  return {};
+  // Replaced whole through a temporary file: a link planted at the name is replaced, never written
+  // through, and a crash leaves the old state or the new one.
+  return platform::write_private_file(file, serialize_window_state(state));
 }
 
 }  // namespace ondrel::app

@@ -119,6 +119,24 @@ TEST(WindowStateFile, RoundTripThroughTheFileAndIgnoresUnusableFiles) {
   EXPECT_FALSE(save_window_state(dir.path() / "missing" / "window-state.json", state));
 }
 
+TEST(WindowStateFile, SavingReplacesALinkAtTheNameInsteadOfWritingThroughIt) {
+  TempDir dir;
+  const auto victim = dir.path() / "someone-elses-file";
+  std::ofstream(victim) << "keep me";
+  const auto file = dir.path() / std::string(window_state_file_name);
+  std::filesystem::create_symlink(victim, file);
+
+  const WindowState state{1, 10, 20, 1000, 700, false};
+  ASSERT_TRUE(save_window_state(file, state));
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(load_window_state(file), state);
+  // Whatever the umask, only the user reads it, and no temporary file stays behind.
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
 TEST(WindowRestore, PositionNeedsSixtyFourByThirtyTwoPixelsOnSomeWorkArea) {
   const std::vector<ScreenRect> one_screen = {{0, 0, 1920, 1040}};
   const std::vector<ScreenRect> two_screens = {{0, 0, 1920, 1040}, {1920, -200, 2560, 1400}};

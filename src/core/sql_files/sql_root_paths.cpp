@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "base/utf8.hpp"
-#include "platform/random_uuid.hpp"
+#include "platform/private_files.hpp"
 
 namespace ondrel::sql_files {
 namespace fs = std::filesystem;
@@ -48,18 +48,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The canonical form of `root / relative`, which must exist and be reached without any symbolic
 // link: canonicalisation then changes nothing but the spelling of "." components.
@@ -240,27 +228,13 @@ Expected<void, AppError> save_sql_file_under(const fs::path& root, std::string_v
 }
 
 Expected<void, AppError> replace_file_atomically(const fs::path& target, std::string_view content) {
-  auto uuid = platform::random_uuid_v4();
-  if (!uuid) return Unexpected(sql_state_invalid());
-  fs::path folder = target.parent_path();
-  fs::path temporary = folder / ("." + target.filename().string() + "." + *uuid + ".tmp");
-
   // Keep the target's permission bits; a new file gets the usual default.
-  mode_t mode = 0666;
   struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!fd.valid()) return Unexpected(sql_state_invalid());
-  bool written = write_all(fd.get(), content) && ::fsync(fd.get()) == 0;
-  written = fd.close() && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  const bool exists = ::lstat(target.c_str(), &info) == 0;
+  const auto mode = static_cast<fs::perms>(exists ? info.st_mode & 07777 : 0666);
+  if (!platform::replace_file_whole(target, content, mode, exists ? platform::ModeRule::exact : platform::ModeRule::umasked)) {
     return Unexpected(sql_state_invalid());
   }
-  // The rename itself is durable only once the folder is flushed.
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
   return {};
 }
 

@@ -2,24 +2,17 @@
 // folder and the scheme's default in the user's mimeapps.list. Both files are replaced whole
 // through a temporary file and a rename, so a reader never sees half a file.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/link_scheme.hpp"
 #include "platform/linux/desktop_entry.hpp"
+#include "platform/private_files.hpp"
 
 namespace ondrel::platform {
 namespace {
-
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // An XDG base folder: the variable when it names an absolute folder, else the home fallback.
 Expected<std::filesystem::path, std::string> base_folder(const char* variable, const char* home_relative) {
@@ -34,34 +27,10 @@ Expected<void, std::string> replace_file(const std::filesystem::path& file, cons
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return Unexpected("cannot create " + file.parent_path().string() + ": " + error.message());
-  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Unexpected(errno_text("cannot create a file in " + file.parent_path().string()));
   // Readable by the desktop's tools like any file the user makes.
-  ::fchmod(fd, 0644);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const auto n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const auto reason = errno_text("cannot write " + temp);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return Unexpected(reason);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const auto reason = errno_text("cannot write " + temp);
-    ::unlink(temp.c_str());
-    return Unexpected(reason);
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const auto reason = errno_text("cannot replace " + file.string());
-    ::unlink(temp.c_str());
-    return Unexpected(reason);
-  }
-  return {};
+  using std::filesystem::perms;
+  return replace_file_whole(file, content,
+                            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 Expected<std::string, std::string> read_if_present(const std::filesystem::path& file) {
