@@ -1,14 +1,22 @@
 #include "core/store/metadata_keychain.hpp"
 
 #include "core/store/bootstrap_key_store.hpp"
+#include "core/store/store_notes.hpp"
 
 namespace ondrel::store {
 
 Expected<std::optional<platform::SecretBytes>, AppError> CredentialStoreMetadataKeychain::get() {
   auto secret = credentials_->get(kMetadataKeychainService, kMetadataKeychainAccount);
-  if (!secret) return Unexpected(database_key_unavailable());
+  if (!secret) {
+    note_store_reason("the system credential store could not be reached");
+    return Unexpected(database_key_unavailable());
+  }
   if (!secret->has_value()) return std::optional<platform::SecretBytes>{};
-  if ((*secret)->size() != kStoreKeySize) return Unexpected(database_key_invalid());
+  if ((*secret)->size() != kStoreKeySize) {
+    note_store_reason("the system credential store's entry holds " + std::to_string((*secret)->size()) +
+                      " bytes, not a store key");
+    return Unexpected(database_key_invalid());
+  }
   return std::move(*secret);
 }
 

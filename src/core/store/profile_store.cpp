@@ -1,6 +1,7 @@
 #include "core/store/profile_store.hpp"
 
 #include "core/store/schema_migrations.hpp"
+#include "core/store/store_notes.hpp"
 #include "core/store/store_transaction.hpp"
 #include "platform/random_uuid.hpp"
 
@@ -13,12 +14,23 @@ ProfileStore::Lock::~Lock() {
 Expected<std::shared_ptr<ProfileStore>, AppError> ProfileStore::initialize(SqliteConnection connection,
                                                                           const FeatureMigrationSteps& steps) {
   // On any failure below the connection goes out of scope and is closed.
-  if (auto applied = apply_connection_settings(connection.get()); !applied) return Unexpected(std::move(applied).error());
-  if (auto migrated = run_schema_steps(connection.get(), steps); !migrated) {
-    return Unexpected(std::move(migrated).error());
-  }
+  auto failed = [&connection](AppError error) {
+    std::string reason = "its tables could not be set up";
+    // SQLite's last words on the connection, unless a rollback since has cleared them.
+    if (sqlite3_errcode(connection.get()) != SQLITE_OK) reason += std::string(": ") + sqlite3_errmsg(connection.get());
+    note_store_reason(std::move(reason));
+    return Unexpected(std::move(error));
+  };
+  if (auto applied = apply_connection_settings(connection.get()); !applied) return failed(std::move(applied).error());
+  if (auto migrated = run_schema_steps(connection.get(), steps); !migrated) return failed(std::move(migrated).error());
+  auto* db = connection.get();
   std::shared_ptr<ProfileStore> store(new ProfileStore(std::move(connection)));
-  if (auto seeded = store->ensure_default_workspace(); !seeded) return Unexpected(std::move(seeded).error());
+  if (auto seeded = store->ensure_default_workspace(); !seeded) {
+    std::string reason = "its default workspace could not be written";
+    if (sqlite3_errcode(db) != SQLITE_OK) reason += std::string(": ") + sqlite3_errmsg(db);
+    note_store_reason(std::move(reason));
+    return Unexpected(std::move(seeded).error());
+  }
   return store;
 }
 

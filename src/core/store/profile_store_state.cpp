@@ -49,6 +49,12 @@ StoreOpenPublisher::~StoreOpenPublisher() {
   if (state_) state_->opening_.fill(Unexpected(profile_store_unavailable()));
 }
 
+void StoreOpenPublisher::hold(platform::ExclusiveFileLock folder_lock) {
+  if (!state_) return;
+  std::lock_guard lock(state_->replacement_mutex_);
+  state_->folder_lock_ = std::move(folder_lock);
+}
+
 void StoreOpenPublisher::publish(StoreOpenResult result) {
   if (state_) state_->opening_.fill(std::move(result));
 }

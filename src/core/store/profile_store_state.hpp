@@ -6,12 +6,14 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "base/expected.hpp"
 #include "core/store/blocking_once_cell.hpp"
 #include "core/store/profile_store.hpp"
 #include "core/store/store_error.hpp"
+#include "platform/exclusive_file_lock.hpp"
 
 namespace ondrel::store {
 
@@ -54,6 +56,9 @@ class ProfileStoreState {
   ProfileStoreState() = default;
 
   BlockingOnceCell<StoreOpenResult> opening_;
+  // The claim on the data folder: held from before the store is first opened until the process
+  // ends, so that no other process opens the store (or a reset's fresh one) meanwhile.
+  std::optional<platform::ExclusiveFileLock> folder_lock_;
   mutable std::mutex replacement_mutex_;
   std::shared_ptr<ProfileStore> replacement_;
   std::atomic<bool> replaced_{false};
@@ -68,6 +73,9 @@ class StoreOpenPublisher {
   StoreOpenPublisher& operator=(StoreOpenPublisher&&) = delete;
   StoreOpenPublisher(const StoreOpenPublisher&) = delete;
   ~StoreOpenPublisher();
+  // Keeps the claim on the data folder in the state for the rest of the process; called once,
+  // before the store is opened.
+  void hold(platform::ExclusiveFileLock folder_lock);
   void publish(StoreOpenResult result);
 
  private:

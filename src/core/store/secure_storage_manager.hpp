@@ -40,7 +40,10 @@ class SecureStorageManager {
   // Succeeds only when the key is in the credential store.
   Expected<void, AppError> require_secure_storage() const;
 
-  // Opens the store with the key of the cell, holding the cell for the whole open.
+  // Opens the store with the key of the cell, holding the cell for the whole open. A store file of
+  // 0 bytes is set aside first (as a reset would) and a new store made; a bootstrap key that the
+  // store refuses while the credential store holds the key it was re-keyed with finishes that
+  // activation.
   Expected<std::shared_ptr<ProfileStore>, AppError> open_store(const std::filesystem::path& store_path,
                                                                const FeatureMigrationSteps& steps = {}) const;
 
@@ -53,6 +56,9 @@ class SecureStorageManager {
   Expected<std::shared_ptr<ProfileStore>, AppError> reopen_store(const FeatureMigrationSteps& steps = {}) const;
 
  private:
+  Expected<std::shared_ptr<ProfileStore>, AppError> finish_interrupted_activation(
+      StoreKey& key, const std::filesystem::path& store_path, const FeatureMigrationSteps& steps) const;
+
   SecureStorageManager(std::filesystem::path store_path, std::filesystem::path bootstrap_path,
                        std::shared_ptr<KeyCell> key_cell, std::shared_ptr<BootstrapKeyStore> bootstrap_store,
                        std::shared_ptr<MetadataKeychain> keychain);

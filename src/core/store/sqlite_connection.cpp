@@ -16,7 +16,8 @@ Expected<SqliteConnection, SqliteFailure> SqliteConnection::open(const std::stri
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   SqliteConnection connection(db);
   if (rc != SQLITE_OK) {
-    SqliteFailure failure{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    SqliteFailure failure{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
+                          db != nullptr ? sqlite3_system_errno(db) : 0};
     return Unexpected(std::move(failure));
   }
   sqlite3_extended_result_codes(db, 1);
@@ -30,7 +31,9 @@ void SqliteConnection::close() noexcept {
   }
 }
 
-SqliteFailure last_failure(sqlite3* db) { return {sqlite3_extended_errcode(db), sqlite3_errmsg(db)}; }
+SqliteFailure last_failure(sqlite3* db) {
+  return {sqlite3_extended_errcode(db), sqlite3_errmsg(db), sqlite3_system_errno(db)};
+}
 
 Expected<Statement, SqliteFailure> Statement::prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
@@ -86,7 +89,8 @@ Expected<void, SqliteFailure> execute_batch(sqlite3* db, std::string_view sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    SqliteFailure failure{sqlite3_extended_errcode(db), message != nullptr ? message : sqlite3_errstr(rc)};
+    SqliteFailure failure{sqlite3_extended_errcode(db), message != nullptr ? message : sqlite3_errstr(rc),
+                          sqlite3_system_errno(db)};
     sqlite3_free(message);
     return Unexpected(std::move(failure));
   }

@@ -17,6 +17,7 @@ namespace ondrel::store {
 struct SqliteFailure {
   int code = SQLITE_ERROR;  // extended result code
   std::string message;
+  int system_errno = 0;  // the operating system's error behind an I/O failure, 0 when none
   int primary_code() const { return code & 0xff; }
 };
 

@@ -1,6 +1,7 @@
 #include "core/store/store_bootstrap.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "core/settings/process_settings.hpp"
@@ -93,6 +94,18 @@ MetadataStoreBootstrap bootstrap_metadata_store(std::string_view app_identifier,
     return record;
   }
 
+  auto claimed = claim_store_folder(*record.data_folder);
+  if (!claimed) {
+    // Another process's store is left alone; the caller says so and ends.
+    if (claimed.error().kind != StoreFolderRefusal::Kind::in_use) {
+      std::fprintf(stderr, "%s\n", store_folder_refusal_line(*record.data_folder, claimed.error()).c_str());
+    }
+    record.folder_refusal = std::move(claimed).error();
+    answer.reset();
+    record.store_thread = std::move(answer_future);
+    return record;
+  }
+
   StoreOpenJob job{
       .data_folder = *record.data_folder,
       .manager = std::move(manager),
@@ -100,6 +113,7 @@ MetadataStoreBootstrap bootstrap_metadata_store(std::string_view app_identifier,
       .publisher = std::move(publisher),
       .steps = std::move(inputs.steps),
       .after_open = [answer](const std::shared_ptr<ProfileStore>& store) { after_store_open(store, *answer); },
+      .folder_lock = std::move(claimed).value(),
   };
   answer.reset();
   if (start_store_open_thread(std::move(job))) record.store_thread = std::move(answer_future);

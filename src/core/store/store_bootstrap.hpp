@@ -1,7 +1,8 @@
 #pragma once
-// Start-up of the metadata store: the paths in the data folder, the key source, the pending store
-// state and the store-open thread, whose answer is the stored settings document. The window never
-// waits for any of it.
+// Start-up of the metadata store: the claim on the data folder (made at once, so that a second
+// process learns before anything else that the store is taken), the paths in the data folder, the
+// key source, the pending store state and the store-open thread, whose answer is the stored
+// settings document. The window never waits for the thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/store/migration_steps.hpp"
 #include "core/store/profile_store_state.hpp"
 #include "core/store/secure_storage_manager.hpp"
+#include "core/store/store_folder.hpp"
 
 namespace ondrel::store {
 
@@ -27,6 +29,9 @@ struct MetadataStoreBootstrap {
   std::shared_ptr<SecureStorageManager> secure_storage;
   // The store thread's answer (the stored settings, or nothing); absent when it did not start.
   std::optional<std::future<std::optional<SettingsDocument>>> store_thread;
+  // Why the data folder could not be claimed; the store thread did not start then. `in_use` means
+  // another process runs with this store, and a desktop start must not go on.
+  std::optional<StoreFolderRefusal> folder_refusal;
 };
 
 // What the bootstrap is built from; the desktop start takes the platform's values.

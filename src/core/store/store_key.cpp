@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "base/status_macros.hpp"
+#include "core/store/store_notes.hpp"
 #include "platform/secure_random.hpp"
 
 namespace ondrel::store {
@@ -30,25 +32,43 @@ KeyCellContent load_or_create_store_key(const std::filesystem::path& store_path,
   auto make = [&](platform::SecretBytes key, bool secured) -> KeyCellContent {
     return StoreKey{bootstrap_path, bootstrap_store, keychain, std::move(key), secured};
   };
+  auto from_file = [&]() { return bootstrap_store->load(bootstrap_path); };
 
-  auto bootstrap = bootstrap_store->load(bootstrap_path);
-  if (!bootstrap) return Unexpected(std::move(bootstrap).error());
-  if (bootstrap->has_value()) return make(std::move(**bootstrap), false);
+  ONDREL_ASSIGN_OR_RETURN(auto bootstrap, from_file());
+  if (bootstrap) return make(std::move(*bootstrap), false);
 
   struct stat metadata {};
   if (::stat(store_path.c_str(), &metadata) != 0) {
-    // No store yet: a first start.
+    // No store yet: a first start. Another first start may run at the same moment; of the two
+    // keys exactly one reaches the file, and the store is built only with the key read back from
+    // it, whichever start wrote it.
     platform::SecretBytes key(kStoreKeySize);
     if (!platform::fill_secure_random(key.span())) return Unexpected(database_key_unavailable());
-    if (auto stored = bootstrap_store->store(bootstrap_path, key); !stored) {
-      return Unexpected(std::move(stored).error());  // key is wiped on scope exit
+    auto stored = bootstrap_store->store(bootstrap_path, key);
+    key.clear();
+    ONDREL_ASSIGN_OR_RETURN(auto on_disk, from_file());
+    if (!on_disk) {
+      if (stored) note_store_reason(bootstrap_path.filename().string() + " was gone right after it was written");
+      return Unexpected(stored ? secure_storage_activation_failed() : std::move(stored).error());
     }
-    return make(std::move(key), false);
+    return make(std::move(*on_disk), false);
   }
 
+  // The store exists. A first start elsewhere writes its key file before it creates the store, so
+  // a key file that appeared since the first look belongs to this store.
+  ONDREL_ASSIGN_OR_RETURN(auto late, from_file());
+  if (late) return make(std::move(*late), false);
+
   auto secured = keychain->get();
-  if (!secured) return Unexpected(std::move(secured).error());
-  if (!secured->has_value()) return Unexpected(database_key_missing());
+  if (!secured) {
+    note_store_reason("the system credential store did not give the store key");
+    return Unexpected(std::move(secured).error());
+  }
+  if (!secured->has_value()) {
+    note_store_reason("neither " + bootstrap_path.filename().string() +
+                      " nor the system credential store holds the key of the existing store");
+    return Unexpected(database_key_missing());
+  }
   return make(std::move(**secured), true);
 }
 

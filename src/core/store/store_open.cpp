@@ -1,7 +1,14 @@
 #include "core/store/store_open.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstring>
 #include <system_error>
+
+#include "core/store/store_notes.hpp"
 
 namespace ondrel::store {
 namespace {
@@ -11,12 +18,40 @@ bool reads_ok(const std::string& row) {
          std::tolower(static_cast<unsigned char>(row[1])) == 'k';
 }
 
+std::string describe(const SqliteFailure& failure) {
+  std::string text = failure.message;
+  if (failure.system_errno != 0) text += " (" + std::string(std::strerror(failure.system_errno)) + ")";
+  return text;
+}
+
+// Owner read and write only, narrowed through a descriptor that refuses a link.
+void narrow_to_owner(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+// The store and its companions are readable by this user only, whatever the umask: SQLite makes a
+// new store file empty when it opens it and writes nothing before the first transaction, so it is
+// narrowed right after the open; SQLite gives the -wal and -shm files the store's own mode. Files
+// an earlier version left open to others are narrowed too.
+void secure_store_files(const std::filesystem::path& path) {
+  narrow_to_owner(path);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) narrow_to_owner(path.string() + suffix);
+}
+
 }  // namespace
 
 Expected<SqliteConnection, AppError> open_and_unlock(const std::filesystem::path& path, const platform::SecretBytes& key,
                                                      bool file_existed) {
   auto connection = SqliteConnection::open(path.string(), kStoreOpenFlags);
-  if (!connection) return Unexpected(profile_store_unavailable());
+  if (!connection) {
+    note_store_reason(path.filename().string() + " could not be opened: " + describe(connection.error()));
+    return Unexpected(profile_store_unavailable());
+  }
+  secure_store_files(path);
   // The key bytes go in as given, so SQLCipher derives the page key from them (PBKDF2).
   if (sqlite3_key(connection->get(), key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
     return Unexpected(database_key_invalid());
@@ -38,6 +73,7 @@ Expected<void, AppError> probe_store_unlock(sqlite3* db, bool file_existed) {
   } else {
     failure = std::move(statement).error();
   }
+  note_store_reason("its first page could not be read: " + describe(failure));
   // A file held by another process is no sign of a wrong key.
   if (failure.primary_code() == SQLITE_BUSY || failure.primary_code() == SQLITE_LOCKED) {
     return Unexpected(profile_store_unavailable());
@@ -47,7 +83,19 @@ Expected<void, AppError> probe_store_unlock(sqlite3* db, bool file_existed) {
 
 Expected<void, AppError> check_store_integrity(sqlite3* db) {
   auto rows = query_text_column(db, "PRAGMA cipher_integrity_check");
-  if (!rows || !integrity_rows_verified(*rows)) return Unexpected(database_corrupt());
+  if (!rows) {
+    note_store_reason("its pages could not be checked: " + describe(rows.error()));
+    return Unexpected(database_corrupt());
+  }
+  if (!integrity_rows_verified(*rows)) {
+    for (const auto& row : *rows) {
+      if (!reads_ok(row)) {
+        note_store_reason("its pages failed their check: " + row);
+        break;
+      }
+    }
+    return Unexpected(database_corrupt());
+  }
   return {};
 }
 
@@ -84,6 +132,8 @@ Expected<std::shared_ptr<ProfileStore>, AppError> open_store_file(const std::fil
   std::error_code ignored;
   const bool file_existed = std::filesystem::exists(path, ignored);
   if (auto fast = open_keyed_store(path, key, file_existed, steps)) return fast;
+  // Only the full attempt's reasons count, as only its error does.
+  forget_store_reasons();
   return open_keyed_store_verified(path, key, file_existed, steps);
 }
 

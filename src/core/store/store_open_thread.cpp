@@ -7,7 +7,28 @@
 #include <system_error>
 #include <thread>
 
+#include "core/store/store_folder.hpp"
+#include "core/store/store_notes.hpp"
+
 namespace ondrel::store {
+namespace {
+
+void write_line(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// What the steps noted: whatever was done on the user's behalf, and for a store that did not open
+// its error with the reasons behind it, so that a failure never passes unseen.
+void report_open(const StoreOpenResult& opened, StoreNotes notes) {
+  for (const auto& notice : notes.notices) write_line("Ondrel's local store: " + notice);
+  if (opened) return;
+  std::string line = "Ondrel's local store did not open: " + std::string(opened.error().message());
+  for (const auto& reason : notes.reasons) line += " (" + reason + ")";
+  write_line(line);
+}
+
+}  // namespace
 
 void open_metadata_store(StoreOpenJob job) {
   // Whatever after_open owns may be what a waiter is waiting for; it is let go last, after this
@@ -15,14 +36,19 @@ void open_metadata_store(StoreOpenJob job) {
   auto after_open = std::move(job.after_open);
   {
     StoreOpenJob own = std::move(job);
-    std::error_code error;
-    std::filesystem::create_directories(own.data_folder, error);
-    if (error) {
-      std::fprintf(stderr, "Ondrel could not create its data folder: %s\n", error.message().c_str());
-      return;  // the loader and publisher fill their cells as they are dropped
+    if (!own.folder_lock) {
+      auto claimed = claim_store_folder(own.data_folder);
+      if (!claimed) {
+        write_line(store_folder_refusal_line(own.data_folder, claimed.error()));
+        return;  // the loader and publisher fill their cells as they are dropped
+      }
+      own.folder_lock = std::move(claimed).value();
     }
+    own.publisher.hold(std::move(*own.folder_lock));
+    (void)take_store_notes();
     own.key_loader.run();
     StoreOpenResult opened = own.manager.open_store(own.data_folder / kStoreFileName, own.steps);
+    report_open(opened, take_store_notes());
     std::shared_ptr<ProfileStore> store = opened ? *opened : nullptr;
     if (store) {
       (void)store->seed_sample_profile(own.data_folder / "samples" / "ondrel-sample.db");

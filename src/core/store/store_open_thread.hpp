@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/store/migration_steps.hpp"
 #include "core/store/profile_store_state.hpp"
 #include "core/store/secure_storage_manager.hpp"
+#include "platform/exclusive_file_lock.hpp"
 
 namespace ondrel::store {
 
@@ -27,10 +29,13 @@ struct StoreOpenJob {
   // settings), run after the sample seeding and before the store is published; store is null when
   // the open failed. Its failures are its own.
   std::function<void(const std::shared_ptr<ProfileStore>& store)> after_open;
+  // The claim on the data folder when the caller already made it; otherwise the thread makes it.
+  std::optional<platform::ExclusiveFileLock> folder_lock;
 };
 
-// The body of the thread: creates the data folder, loads the key, opens the store, seeds the sample
-// connection, runs after_open, publishes the result.
+// The body of the thread: claims the data folder (unless the job holds the claim), loads the key,
+// opens the store, seeds the sample connection, runs after_open, publishes the result. A store
+// that does not open has its reason written to the error stream once.
 void open_metadata_store(StoreOpenJob job);
 
 // Starts the thread and returns at once. False when the thread could not be started; the dropped

@@ -126,7 +126,8 @@ TEST(StoreOpenThread, OpensOnItsOwnNamedThreadWithoutBlockingTheCaller) {
                      thread_name = name;
                      EXPECT_NE(store, nullptr);
                      release.wait();  // the caller must already have its answer
-                   }};
+                   },
+                   std::nullopt};
   ASSERT_TRUE(start_store_open_thread(std::move(job)));
   EXPECT_EQ(state->store_for_exit(), nullptr);
   release.count_down();
@@ -150,7 +151,7 @@ TEST(StoreOpenThread, DataFolderThatCannotBeCreatedLeavesBothCellsUnavailable) {
   auto [manager, loader] = SecureStorageManager::create(data / kStoreFileName, data / kBootstrapKeyFileName,
                                                         folder.keychain());
   auto [state, publisher] = ProfileStoreState::create();
-  open_metadata_store(StoreOpenJob{data, manager, std::move(loader), std::move(publisher), {}, {}});
+  open_metadata_store(StoreOpenJob{data, manager, std::move(loader), std::move(publisher), {}, {}, std::nullopt});
   EXPECT_EQ(state->store().error(), profile_store_unavailable());
   EXPECT_EQ(manager.status(), SecureStorageStatus::unavailable);
 }

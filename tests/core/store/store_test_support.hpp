@@ -30,6 +30,7 @@ class TempDir {
 };
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+// Mode 0600, as the program's own files.
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 platform::SecretBytes key_of(std::uint8_t fill);
 
