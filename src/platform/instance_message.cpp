@@ -54,6 +54,21 @@ Expected<std::string, std::string> encode_instance_message(const InstanceMessage
   return out;
 }
 
+InstanceMessage fit_instance_message(const InstanceMessage& message, std::size_t& left_out) {
+  // The frame: magic, version and count, then a length before each field.
+  constexpr std::size_t header = 4 + 4 + 4;
+  InstanceMessage fitted;
+  if (header + 4 + message.working_dir.size() <= instance_message_max_bytes) fitted.working_dir = message.working_dir;
+  std::size_t size = header + 4 + fitted.working_dir.size();
+  for (const auto& arg : message.args) {
+    if (fitted.args.size() == instance_message_max_args || size + 4 + arg.size() > instance_message_max_bytes) break;
+    size += 4 + arg.size();
+    fitted.args.push_back(arg);
+  }
+  left_out = message.args.size() - fitted.args.size();
+  return fitted;
+}
+
 Expected<std::optional<InstanceMessage>, std::string> decode_instance_message(std::string_view bytes) {
   using Result = std::optional<InstanceMessage>;
   if (bytes.size() > instance_message_max_bytes) return Unexpected(std::string("message too long"));

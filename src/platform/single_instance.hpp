@@ -34,10 +34,13 @@ struct SingleInstanceOptions {
 
 struct SingleInstanceClaim {
   std::unique_ptr<SingleInstanceGuard> guard;  // set when this process is the running instance
+  // Arguments that did not fit in the hand-over (see fit_instance_message) and were not handed on.
+  std::size_t arguments_left_out = 0;
   bool forwarded() const { return guard == nullptr; }
 };
 
-// Claims the instance, or hands `self` to the running one (the claim then holds no guard).
+// Claims the instance, or hands `self` to the running one (the claim then holds no guard). What is
+// handed over is cut to the message limits, so any start can be handed over.
 Expected<SingleInstanceClaim, std::string> claim_single_instance(const SingleInstanceOptions& options,
                                                                  const InstanceMessage& self);
 

@@ -69,6 +69,20 @@ TEST(OpenRequestQueue, TakesLinksAndArgumentsOfAStart) {
   EXPECT_EQ(queue.take_pending().size(), open_requests::OpenRequestState::max_pending);
   EXPECT_TRUE(queue.page_ready());
   EXPECT_TRUE(queue.take_pending().empty());
+
+  // Long inputs are capped by their bytes as well: a thousand links of 1 MiB do not all stay.
+  open_requests::OpenRequestState big;
+  const std::string link = "ondrel:" + std::string(1u << 20, 'x');
+  for (int i = 0; i < 1100; ++i) big.queue({{OpenInputSource::link, link, ""}});
+  const auto kept = big.pending();
+  std::size_t bytes = 0;
+  for (const auto& input : kept) bytes += input.text.size() + input.working_dir.size();
+  EXPECT_LE(bytes, open_requests::OpenRequestState::max_pending_bytes);
+  EXPECT_EQ(kept.size(), open_requests::OpenRequestState::max_pending_bytes / link.size());
+  // Once the page collected them, there is room again.
+  EXPECT_EQ(big.take_pending().size(), kept.size());
+  big.queue({{OpenInputSource::link, link, ""}});
+  EXPECT_EQ(big.pending().size(), 1u);
 }
 
 }  // namespace

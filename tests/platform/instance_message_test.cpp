@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,39 @@ TEST(InstanceMessage, RejectsMalformedAndOversizedInput) {
   EXPECT_FALSE(encode_instance_message(too_many));
   InstanceMessage too_long{{std::string(instance_message_max_bytes, 'x')}, "/"};
   EXPECT_FALSE(encode_instance_message(too_long));
+}
+
+TEST(InstanceMessage, FitKeepsTheLeadingArgumentsThatFitAndCountsTheRest) {
+  struct Case {
+    const char* name;
+    InstanceMessage message;
+    std::size_t kept;
+    bool working_dir_kept;
+  };
+  const std::string big(120 * 1024, 'a');  // the longest a single argument can be on Linux is 128 KiB
+  const std::vector<Case> cases = {
+      {"within the limits", {{"ondrel", "a.sql"}, "/w"}, 2, true},
+      {"more arguments than the count allows", {std::vector<std::string>(5000, "x"), "/w"}, instance_message_max_args,
+       true},
+      // Eight of these with their frame fit in 1 MiB, the ninth does not.
+      {"more bytes than the message allows", {std::vector<std::string>(10, big), "/w"}, 8, true},
+      {"a later short argument is not taken past a long one", {{"ondrel", std::string(instance_message_max_bytes, 'b'), "c"}, "/w"},
+       1, true},
+      {"a working folder that cannot fit", {{"ondrel"}, std::string(instance_message_max_bytes, 'd')}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t left_out = 99;
+    const auto fitted = fit_instance_message(c.message, left_out);
+    ASSERT_EQ(fitted.args.size(), c.kept);
+    EXPECT_EQ(left_out, c.message.args.size() - c.kept);
+    EXPECT_TRUE(std::equal(fitted.args.begin(), fitted.args.end(), c.message.args.begin()));
+    EXPECT_EQ(fitted.working_dir, c.working_dir_kept ? c.message.working_dir : std::string());
+    // What was kept can always be sent.
+    auto bytes = encode_instance_message(fitted);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_LE(bytes->size(), instance_message_max_bytes);
+  }
 }
 
 }  // namespace

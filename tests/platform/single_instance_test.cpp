@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -190,6 +191,55 @@ TEST(SingleInstance, StaleSocketFileAndMisbehavingPeersDoNotStopTheHandOver) {
   auto received = inbox.next();
   ASSERT_TRUE(received);
   EXPECT_EQ(received->args, (std::vector<std::string>{"ondrel", "after"}));
+}
+
+TEST(SingleInstance, AStartWithMoreArgumentsThanAHandOverCarriesIsStillHandedOver) {
+  TempDir runtime;
+  Inbox inbox;
+  auto first = claim_single_instance(options_for(runtime), {{"ondrel"}, "/"});
+  ASSERT_TRUE(first && !first->forwarded());
+  first->guard->set_handler(inbox.handler());
+
+  std::vector<std::string> many = {"ondrel-second"};
+  for (int i = 0; i < 5000; ++i) many.push_back("arg" + std::to_string(i));
+  EXPECT_EQ(run_second_start(runtime, runtime.path(), many), 0);
+  auto received = inbox.next();
+  ASSERT_TRUE(received);
+  ASSERT_EQ(received->args.size(), instance_message_max_args);
+  EXPECT_TRUE(std::equal(received->args.begin(), received->args.end(), many.begin()));
+
+  // Over 1 MiB of arguments: those that fit go, in order.
+  std::vector<std::string> long_ones = {"ondrel-second"};
+  for (int i = 0; i < 10; ++i) long_ones.push_back(std::string(120 * 1024, static_cast<char>('a' + i)));
+  EXPECT_EQ(run_second_start(runtime, runtime.path(), long_ones), 0);
+  received = inbox.next();
+  ASSERT_TRUE(received);
+  ASSERT_EQ(received->args.size(), 9u);
+  EXPECT_TRUE(std::equal(received->args.begin(), received->args.end(), long_ones.begin()));
+}
+
+TEST(SingleInstance, PeersThatSayNothingDoNotHoldUpASecondStart) {
+  TempDir runtime;
+  Inbox inbox;
+  auto first = claim_single_instance(options_for(runtime), {{"ondrel"}, "/"});
+  ASSERT_TRUE(first && !first->forwarded());
+  first->guard->set_handler(inbox.handler());
+
+  // More idle connections than the second start's deadline could wait out one after another.
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (runtime.path() / "com.ondrel.test" / "instance.sock").c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    idle.push_back(fd);
+  }
+  EXPECT_EQ(run_second_start(runtime, runtime.path(), {"ondrel-second", "after the idle ones"}), 0);
+  auto received = inbox.next();
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->args, (std::vector<std::string>{"ondrel-second", "after the idle ones"}));
+  for (int fd : idle) ::close(fd);
 }
 
 TEST(SingleInstance, RefusesARuntimeFolderOthersCanEnter) {

@@ -33,7 +33,9 @@ std::vector<OpenInput> open_inputs_from_arguments(const std::vector<std::string>
 void OpenRequestState::queue(std::vector<OpenInput> inputs) {
   std::lock_guard lock(mutex_);
   for (auto& input : inputs) {
-    if (pending_.size() >= max_pending) break;
+    const std::size_t bytes = input.text.size() + input.working_dir.size();
+    if (pending_.size() >= max_pending || pending_bytes_ + bytes > max_pending_bytes) break;
+    pending_bytes_ += bytes;
     pending_.push_back(std::move(input));
   }
 }
@@ -46,6 +48,7 @@ std::vector<OpenInput> OpenRequestState::pending() const {
 std::vector<OpenInput> OpenRequestState::take_pending() {
   std::lock_guard lock(mutex_);
   page_ready_ = true;
+  pending_bytes_ = 0;
   return std::exchange(pending_, {});
 }
 

@@ -32,8 +32,10 @@ std::vector<OpenInput> open_inputs_from_arguments(const std::vector<std::string>
 
 class OpenRequestState {
  public:
-  // The queue holds at most this many inputs; later ones are dropped until the page collects.
+  // The queue holds at most this many inputs, of at most this many bytes of text in all; later
+  // ones are dropped until the page collects.
   static constexpr std::size_t max_pending = 1024;
+  static constexpr std::size_t max_pending_bytes = 4u << 20;
 
   void queue(std::vector<OpenInput> inputs);
   std::vector<OpenInput> pending() const;
@@ -44,6 +46,7 @@ class OpenRequestState {
  private:
   mutable std::mutex mutex_;
   std::vector<OpenInput> pending_;
+  std::size_t pending_bytes_ = 0;
   bool page_ready_ = false;
 };
 

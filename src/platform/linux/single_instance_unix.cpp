@@ -11,12 +11,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/single_instance.hpp"
 
@@ -131,24 +133,22 @@ bool write_all(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-// Reads one message from a connected peer, checking lengths as the bytes arrive.
-std::optional<InstanceMessage> read_message(int fd) {
-  const auto deadline = Clock::now() + peer_read_limit;
+// Message bytes kept for a handler that is not installed yet; later messages are dropped.
+constexpr std::size_t kept_before_handler_bytes = 16u << 20;
+// Hand-overs read at the same time; a new connection beyond them pushes the oldest out.
+constexpr std::size_t max_peers = 16;
+
+// A connected peer whose message is still arriving.
+struct Peer {
+  Fd fd;
   std::string received;
-  char buffer[4096];
-  for (;;) {
-    if (!wait_ready(fd, POLLIN, deadline)) return std::nullopt;
-    const auto count = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-    if (count < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::nullopt;
-    }
-    if (count == 0) return std::nullopt;  // ended before a whole message
-    received.append(buffer, static_cast<std::size_t>(count));
-    auto decoded = decode_instance_message(received);
-    if (!decoded) return std::nullopt;
-    if (*decoded) return std::move(**decoded);
-  }
+  Clock::time_point deadline;
+};
+
+std::size_t message_bytes(const InstanceMessage& message) {
+  std::size_t bytes = message.working_dir.size();
+  for (const auto& arg : message.args) bytes += arg.size();
+  return bytes;
 }
 
 class UnixSingleInstanceGuard final : public SingleInstanceGuard {
@@ -175,27 +175,76 @@ class UnixSingleInstanceGuard final : public SingleInstanceGuard {
       pending_.pop_front();
       handler_(std::move(message));
     }
+    pending_bytes_ = 0;
   }
 
  private:
+  // Every peer is read as its bytes arrive, each with its own deadline, so a peer that says
+  // nothing holds up nobody but itself.
   void listen_loop() {
+    std::vector<Peer> peers;
     for (;;) {
-      pollfd entries[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-      const int ready = ::poll(entries, 2, -1);
+      std::vector<pollfd> entries = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+      auto soonest = Clock::time_point::max();
+      for (const auto& peer : peers) {
+        entries.push_back({peer.fd.get(), POLLIN, 0});
+        soonest = std::min(soonest, peer.deadline);
+      }
+      int timeout = -1;
+      if (!peers.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count();
+        timeout = static_cast<int>(std::max<std::int64_t>(0, left) + 1);
+      }
+      const int ready = ::poll(entries.data(), entries.size(), timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (entries[1].revents != 0) return;
-      if ((entries[0].revents & POLLIN) == 0) continue;
-      Fd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!peer.valid()) continue;
+      const auto now = Clock::now();
+      std::vector<Peer> still;
+      for (std::size_t i = 0; i < peers.size(); ++i) {
+        Peer& peer = peers[i];
+        if (entries[i + 2].revents != 0 && !serve(peer)) continue;  // done or dropped
+        if (now >= peer.deadline) continue;
+        still.push_back(std::move(peer));
+      }
+      peers = std::move(still);
+      if ((entries[0].revents & POLLIN) != 0) accept_all(peers, now);
+    }
+  }
+
+  void accept_all(std::vector<Peer>& peers, Clock::time_point now) {
+    for (;;) {
+      Fd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!peer.valid()) return;
       if (!peer_is_same_user(peer.get())) continue;
-      auto message = read_message(peer.get());
-      if (!message) continue;
-      deliver(std::move(*message));
-      const char ack = instance_message_ack;
-      write_all(peer.get(), std::string_view(&ack, 1), Clock::now() + peer_read_limit);
+      if (peers.size() >= max_peers) {
+        auto oldest = std::min_element(peers.begin(), peers.end(),
+                                       [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
+        peers.erase(oldest);
+      }
+      peers.push_back(Peer{std::move(peer), {}, now + peer_read_limit});
+    }
+  }
+
+  // Reads what the peer sent; false when the peer is done with (its message taken, or dropped).
+  bool serve(Peer& peer) {
+    char buffer[4096];
+    for (;;) {
+      const auto count = ::recv(peer.fd.get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+      if (count < 0) return errno == EINTR || errno == EAGAIN;
+      if (count == 0) return false;  // ended before a whole message
+      peer.received.append(buffer, static_cast<std::size_t>(count));
+      auto decoded = decode_instance_message(peer.received);
+      if (!decoded) return false;
+      if (*decoded) {
+        deliver(std::move(**decoded));
+        const char ack = instance_message_ack;
+        // The acknowledgement fits any socket buffer; the peer is waiting for it.
+        [[maybe_unused]] auto sent = ::send(peer.fd.get(), &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return false;
+      }
     }
   }
 
@@ -203,9 +252,12 @@ class UnixSingleInstanceGuard final : public SingleInstanceGuard {
     std::lock_guard lock(delivery_);
     if (handler_) {
       handler_(std::move(message));
-    } else {
-      pending_.push_back(std::move(message));
+      return;
     }
+    const std::size_t bytes = message_bytes(message);
+    if (pending_bytes_ + bytes > kept_before_handler_bytes) return;
+    pending_bytes_ += bytes;
+    pending_.push_back(std::move(message));
   }
 
   Fd lock_;
@@ -215,6 +267,7 @@ class UnixSingleInstanceGuard final : public SingleInstanceGuard {
   std::mutex delivery_;
   Handler handler_;
   std::deque<InstanceMessage> pending_;
+  std::size_t pending_bytes_ = 0;
   std::thread thread_;
 };
 
@@ -224,13 +277,14 @@ Expected<std::unique_ptr<SingleInstanceGuard>, std::string> listen_as_instance(F
   if (!address) return Unexpected(address.error());
   // A socket left by an instance that ended without cleaning up; we hold the lock, so it is stale.
   ::unlink(path.c_str());
-  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: the listener takes every waiting connection in turn and must not stop at the last.
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.valid()) return Unexpected(system_error("cannot create the instance socket"));
   const mode_t old_mask = ::umask(077);
   const int bound = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un));
   ::umask(old_mask);
   if (bound != 0) return Unexpected(system_error("cannot bind " + path.string()));
-  if (::listen(listener.get(), 16) != 0) return Unexpected(system_error("cannot listen on " + path.string()));
+  if (::listen(listener.get(), SOMAXCONN) != 0) return Unexpected(system_error("cannot listen on " + path.string()));
   Fd wake(::eventfd(0, EFD_CLOEXEC));
   if (!wake.valid()) return Unexpected(system_error("cannot create the instance wake-up"));
   return std::unique_ptr<SingleInstanceGuard>(
@@ -265,7 +319,8 @@ Expected<SingleInstanceClaim, std::string> claim_single_instance(const SingleIns
   if (!dir) return Unexpected(dir.error());
   const auto lock_path = *dir / "instance.lock";
   const auto socket_path = *dir / "instance.sock";
-  auto bytes = encode_instance_message(self);
+  std::size_t left_out = 0;
+  auto bytes = encode_instance_message(fit_instance_message(self, left_out));
   if (!bytes) return Unexpected(bytes.error());
 
   const auto deadline = Clock::now() + options.connect_deadline;
@@ -275,14 +330,14 @@ Expected<SingleInstanceClaim, std::string> claim_single_instance(const SingleIns
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
       auto guard = listen_as_instance(std::move(lock), socket_path);
       if (!guard) return Unexpected(guard.error());
-      return SingleInstanceClaim{std::move(*guard)};
+      return SingleInstanceClaim{std::move(*guard), 0};
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return Unexpected(system_error("cannot lock " + lock_path.string()));
 
     // Another start holds the lock: it runs, or it is about to listen.
     switch (hand_over(socket_path, *bytes, deadline)) {
       case Handover::delivered:
-        return SingleInstanceClaim{};
+        return SingleInstanceClaim{nullptr, left_out};
       case Handover::failed:
         return Unexpected("the running instance did not take over the start at " + socket_path.string());
       case Handover::no_instance:
