@@ -15,6 +15,7 @@
 #include "core/open_requests/open_request_state.hpp"
 #include "core/runtime/runtime.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/private_files.hpp"
 
 namespace ondrel::app {
 namespace {
@@ -59,9 +60,7 @@ Expected<void, std::string> setup_app(DesktopSetup setup) {
   // 2. Data folder.
   auto data_folder = platform::application_data_folder();
   if (!data_folder) return Unexpected(data_folder.error());
-  std::error_code error;
-  std::filesystem::create_directories(*data_folder, error);
-  if (error) return Unexpected("cannot create " + data_folder->string() + ": " + error.message());
+  if (auto ready = platform::ensure_private_folder(*data_folder); !ready) return Unexpected(ready.error());
 
   // 3. The store should open inside the folder resolved here.
   if (!setup.store_folder) {
@@ -95,6 +94,7 @@ Expected<void, std::string> setup_app(DesktopSetup setup) {
   }
 
   // 12 and 14. Links the process was started with, and its own arguments with the working folder.
+  std::error_code error;
   const auto cwd = std::filesystem::current_path(error);
   open_requests.queue(open_requests::open_inputs_from_arguments(setup.args, error ? std::string() : cwd.string(),
                                                                 open_requests::OpenInputSource::launch_argument));

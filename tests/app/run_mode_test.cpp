@@ -32,14 +32,11 @@ struct EntryCase {
 
 TEST(ProgramEntry, FirstArgumentChoosesTheModeInTheBuiltExecutable) {
   // The desktop starts get no display and folders of their own, so that they neither open a
-  // window nor touch the user's data or reach a running instance.
-  char name[] = "/tmp/ondrel-entry-XXXXXX";
-  const std::string root = ::mkdtemp(name);
+  // window nor touch the user's data or reach a running instance. Each start gets fresh folders:
+  // a start that stops for want of a display may stop its store half-made, and the next start
+  // would have that to say.
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    ::setenv(variable, root.c_str(), 1);
-  }
   const std::vector<EntryCase> cases = {
       {{}, 101, "", desktop_line},
       {{""}, 101, "", desktop_line},
@@ -71,12 +68,17 @@ TEST(ProgramEntry, FirstArgumentChoosesTheModeInTheBuiltExecutable) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
     SCOPED_TRACE("arguments " + shown);
+    char name[] = "/tmp/ondrel-entry-XXXXXX";
+    const std::string root = ::mkdtemp(name);
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      ::setenv(variable, root.c_str(), 1);
+    }
     const auto result = run_ondrel(c.args);
+    std::filesystem::remove_all(root);
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
-  std::filesystem::remove_all(root);
 }
 
 TEST(ProgramEntry, AgentCliWordsMatchWholeAndCaseSensitive) {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +42,10 @@ constexpr auto start_deadline = std::chrono::seconds(90);
 constexpr std::uint32_t page_blue = 0x1D4ED8;
 constexpr std::uint32_t store_bootstrap_green = 0x15803D;
 constexpr std::uint32_t quit_prompt_purple = 0x7C3AED;
+constexpr std::uint32_t store_damaged_rose = 0x9F1239;
+constexpr std::uint32_t store_unavailable_amber = 0xA16207;
+constexpr std::uint32_t recovery_orange = 0xC2410C;
+constexpr std::uint32_t start_fresh_green = 0x14532D;
 constexpr int band_height = 80;
 // The page's quit prompt: a band along the top with the Quit button at 48..248 x 20..100.
 constexpr int quit_button_x = 148;
@@ -99,11 +104,18 @@ class UserFolders {
 // One running `ondrel`; killed when the test ends without having seen it exit.
 class OndrelProcess {
  public:
-  OndrelProcess(const UserFolders& user, const std::vector<std::string>& args, const std::string& log_name) {
+  // `env` replaces the user's variables of the same names; a bare name removes the variable.
+  OndrelProcess(const UserFolders& user, const std::vector<std::string>& args, const std::string& log_name,
+                const std::vector<std::string>& env = {}) {
     log_ = user.root() / log_name;
     std::vector<std::string> argv_text = {testing::ondrel_binary()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    const auto env_text = user.environment();
+    auto env_text = user.environment();
+    for (const auto& entry : env) {
+      const std::string name = entry.substr(0, entry.find('='));
+      std::erase_if(env_text, [&name](const std::string& have) { return have.rfind(name + "=", 0) == 0; });
+      if (entry.find('=') != std::string::npos) env_text.push_back(entry);
+    }
     std::vector<char*> argv, envp;
     for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -384,6 +396,144 @@ TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
   OndrelProcess again(user, {}, "again.log");
   EXPECT_TRUE(screen.pixel_becomes(800, 400, page_blue)) << again.log();
   EXPECT_TRUE(again.running()) << again.log();
+}
+
+// How many lines of the text begin with `prefix`.
+std::size_t lines_starting(const std::string& text, const std::string& prefix) {
+  std::size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+// A key file beside the store, so that the start goes on to open the store.
+void plant_key_file(const fs::path& folder) {
+  std::string key(33, '\x5a');
+  key[0] = '\x01';
+  std::ofstream(folder / "metadata.bootstrap", std::ios::binary) << key;
+  fs::permissions(folder / "metadata.bootstrap", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(DesktopApp, AStoreThatDoesNotOpenIsShownAsItIsWithItsReason) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> plant;
+    std::uint32_t band;
+    const char* line;
+    bool recovery;
+  };
+  const std::vector<Case> cases = {
+      {"a plain SQLite file where the store should be",
+       [](const fs::path& folder) {
+         std::string plain = "SQLite format 3";
+         plain.push_back('\0');
+         plain += std::string(4096 - plain.size(), '\0');
+         std::ofstream(folder / "ondrel-metadata.sqlite3", std::ios::binary) << plain;
+       },
+       store_damaged_rose,
+       "Ondrel's local store did not open: Ondrel could not unlock its encrypted local data. (its first page could "
+       "not be read: ",
+       true},
+      {"a folder where the store should be",
+       [](const fs::path& folder) { fs::create_directory(folder / "ondrel-metadata.sqlite3"); },
+       store_unavailable_amber,
+       "Ondrel's local store did not open: Ondrel could not access saved connections. (ondrel-metadata.sqlite3 could "
+       "not be opened: unable to open database file (Is a directory))",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserFolders user;
+    write_window_state(user.data_folder(), {1, 100, 50, 1000, 700, false});
+    plant_key_file(user.data_folder());
+    c.plant(user.data_folder());
+    OndrelProcess app(user, {}, "first.log");
+    ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << app.log();
+    // The band says what the store is, not where its key lives.
+    EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, c.band)) << app.log();
+    // The recovery view (a band above the store band with its Start fresh button) only for a store
+    // that cannot be read; one that cannot be reached is not set aside.
+    const int recovery_top = 50 + 700 - band_height - 120;
+    if (c.recovery) {
+      EXPECT_EQ(screen.pixel(800, recovery_top + 5), recovery_orange) << app.log();
+      EXPECT_EQ(screen.pixel(100 + 148, recovery_top + 60), start_fresh_green) << app.log();
+    } else {
+      EXPECT_EQ(screen.pixel(800, recovery_top + 5), page_blue) << app.log();
+    }
+    // The reason reached the error stream once.
+    EXPECT_EQ(lines_starting(app.log(), "Ondrel's local store did not open: "), 1u) << app.log();
+    EXPECT_EQ(lines_starting(app.log(), c.line), 1u) << app.log();
+    EXPECT_TRUE(app.running()) << app.log();
+  }
+}
+
+TEST(DesktopApp, ConcurrentFirstStartsPastTheSingleInstanceGuardRunOneInstance) {
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  write_window_state(user.data_folder(), {1, 100, 50, 1000, 700, false});
+  // Each start has a runtime folder of its own, so none of them finds the others' guard.
+  std::vector<std::unique_ptr<OndrelProcess>> starts;
+  for (int i = 0; i < 6; ++i) {
+    const auto runtime = user.root() / ("runtime-" + std::to_string(i));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    starts.push_back(std::make_unique<OndrelProcess>(user, std::vector<std::string>{},
+                                                     "start-" + std::to_string(i) + ".log",
+                                                     std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.string()}));
+  }
+  const std::string refusal = "Ondrel is already running with the data folder " + user.data_folder().string() +
+                              " (its local store is held by another Ondrel process); this start ends";
+  std::size_t refused = 0;
+  OndrelProcess* running = nullptr;
+  for (auto& start : starts) {
+    // A refused start ends at once; the one that runs keeps running.
+    if (auto code = start->wait_exit(std::chrono::seconds(20))) {
+      EXPECT_EQ(*code, 1) << start->log();
+      EXPECT_EQ(lines_starting(start->log(), refusal), 1u) << start->log();
+      EXPECT_EQ(screen.window_of(start->pid()), std::nullopt);
+      ++refused;
+    } else {
+      EXPECT_EQ(running, nullptr) << "two starts run at once";
+      running = start.get();
+    }
+  }
+  EXPECT_EQ(refused, starts.size() - 1);
+  ASSERT_NE(running, nullptr);
+  // The one instance opened the store that was made with the key on disk.
+  EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, store_bootstrap_green)) << running->log();
+  EXPECT_EQ(running->log().find("Ondrel's local store did not open"), std::string::npos) << running->log();
+}
+
+TEST(DesktopApp, AStartWithoutTheGuardRunsOnlyWhileItCanHoldTheStore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  UserFolders user;
+  write_window_state(user.data_folder(), {1, 100, 50, 1000, 700, false});
+  // Without a runtime folder the guard would use one in the temporary folder, which another user
+  // made first: the guard cannot be had.
+  const auto tmp = user.root() / "tmp";
+  fs::create_directories(tmp / ("com.ondrel.app-" + std::to_string(::geteuid())));
+  ASSERT_EQ(::chown((tmp / ("com.ondrel.app-" + std::to_string(::geteuid()))).c_str(), 65534, 65534), 0);
+  const std::vector<std::string> no_guard = {"XDG_RUNTIME_DIR", "TMPDIR=" + tmp.string()};
+
+  OndrelProcess first(user, {}, "first.log");
+  ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << first.log();
+  OndrelProcess blocked(user, {}, "blocked.log", no_guard);
+  EXPECT_EQ(blocked.wait_exit(std::chrono::seconds(30)), 1) << blocked.log();
+  EXPECT_EQ(lines_starting(blocked.log(), "Ondrel is already running with the data folder "), 1u) << blocked.log();
+  EXPECT_TRUE(first.running());
+
+  // Once nothing holds the store, such a start runs, and says that it runs without the guard.
+  ::kill(first.pid(), SIGKILL);
+  first.wait_exit(std::chrono::seconds(30));
+  OndrelProcess alone(user, {}, "alone.log", no_guard);
+  EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, store_bootstrap_green)) << alone.log();
+  EXPECT_TRUE(alone.running()) << alone.log();
+  EXPECT_EQ(lines_starting(alone.log(), "Ondrel runs without its single-instance guard: "), 1u) << alone.log();
 }
 
 }  // namespace

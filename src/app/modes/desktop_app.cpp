@@ -36,12 +36,20 @@ namespace ondrel::app {
 namespace {
 
 constexpr int panic_exit_code = 101;
+constexpr int refused_start_exit_code = 1;
 constexpr std::size_t context_stack_bytes = 8u * 1024 * 1024;
 
 [[noreturn]] void stop_start_up(const char* message) {
   std::fprintf(stderr, "ondrel: %s\n", message);
   std::fflush(nullptr);
   std::_Exit(panic_exit_code);
+}
+
+// Ends a start that must not run, before it has made any window.
+[[noreturn]] void refuse_start(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(nullptr);
+  std::_Exit(refused_start_exit_code);
 }
 
 // Everything the running application keeps; it lives until the process ends.
@@ -87,8 +95,13 @@ int run_desktop_app() {
 
   // A start while another desktop instance of this user runs hands itself over and ends.
   auto claim = claim_desktop_instance(args);
-  if (claim && claim->forwarded()) return 0;
-  if (!claim) std::fprintf(stderr, "Ondrel runs without its single-instance guard: %s\n", claim.error().c_str());
+  if (claim && claim->forwarded()) {
+    if (claim->arguments_left_out > 0) {
+      std::fprintf(stderr, "Ondrel handed this start to the running instance without its last %zu arguments\n",
+                   claim->arguments_left_out);
+    }
+    return 0;
+  }
 
   // The shell's options from the fixed configuration, on a thread with a large stack.
   std::optional<platform::ShellOptions> options;
@@ -99,6 +112,19 @@ int run_desktop_app() {
 
   const std::int64_t start_time = store::start_time_now_ms();
   auto bootstrap = store::bootstrap_metadata_store(app_identifier, start_time);
+  // However this start got past the single-instance guard, it never runs beside another process
+  // on the same store; and without the guard it runs only while it holds the store.
+  if (bootstrap.folder_refusal && bootstrap.folder_refusal->kind == store::StoreFolderRefusal::Kind::in_use) {
+    refuse_start(store::store_folder_refusal_line(*bootstrap.data_folder, *bootstrap.folder_refusal) +
+                 "; this start ends");
+  }
+  if (!claim) {
+    if (!bootstrap.data_folder || bootstrap.folder_refusal) {
+      refuse_start("Ondrel could not make sure it runs only once (" + claim.error() +
+                   ") and could not lock its local store either; this start ends");
+    }
+    std::fprintf(stderr, "Ondrel runs without its single-instance guard: %s\n", claim.error().c_str());
+  }
 
   // Never torn down: the process ends from inside this function.
   auto* desktop = new DesktopApplication();

@@ -44,12 +44,42 @@
     status.textContent = describe(error);
     document.body.dataset.bridge = 'failed';
   }
-  try {
-    const state = await bridge.invoke('get_secure_storage_status', {});
-    store.textContent = String(state);
-    document.body.dataset.store = ['bootstrap', 'secured', 'unavailable'].includes(state) ? state : 'failed';
-  } catch (error) {
-    store.textContent = describe(error);
-    document.body.dataset.store = 'failed';
+
+  // The store's state as the store itself answers it: where the key lives says nothing about
+  // whether the store opened, so a store command is asked as well. A store that cannot be read
+  // gets the recovery view; one that cannot be reached at all only its reason.
+  async function showStore() {
+    let keyState;
+    try {
+      keyState = String(await bridge.invoke('get_secure_storage_status', {}));
+    } catch (error) {
+      keyState = 'failed';
+    }
+    try {
+      await bridge.invoke('load_settings', {});
+      setStore(['bootstrap', 'secured'].includes(keyState) ? keyState : 'failed', keyState);
+    } catch (error) {
+      const damaged = ['database_corrupt', 'database_key_invalid', 'database_key_missing'].includes(error && error.code);
+      setStore(damaged ? 'damaged' : 'unavailable', `${damaged ? 'damaged' : 'unavailable'}: ${describe(error)}`);
+      document.getElementById('recovery').hidden = !damaged;
+    }
   }
+
+  function setStore(state, text) {
+    store.textContent = text;
+    document.body.dataset.store = state;
+  }
+
+  // Starting fresh sets the unreadable files aside (nothing is deleted) and opens a new store.
+  const recoveryText = document.getElementById('recovery-text');
+  document.getElementById('start-fresh').addEventListener('click', async () => {
+    try {
+      await bridge.invoke('reset_secure_storage', {});
+      document.getElementById('recovery').hidden = true;
+      await showStore();
+    } catch (error) {
+      recoveryText.textContent = describe(error);
+    }
+  });
+  await showStore();
 })();
