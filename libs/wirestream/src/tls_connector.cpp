@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include "openssl_text/error_queue.hpp"
+#include "base/status_macros.hpp"
 #include "wirestream/tls.hpp"
 
 namespace wirestream {
@@ -111,8 +112,7 @@ Result<std::shared_ptr<const TlsConnector>> TlsConnector::build(const TlsSetting
   }
   if (settings.identity) {
     const auto& id = *settings.identity;
-    auto ok = id.pkcs12.empty() ? add_pem_identity(ctx, id) : add_pkcs12_identity(ctx, id);
-    if (!ok) return ondrel::Unexpected(std::move(ok).error());
+    ONDREL_RETURN_IF_ERROR(id.pkcs12.empty() ? add_pem_identity(ctx, id) : add_pkcs12_identity(ctx, id));
   }
   return std::shared_ptr<const TlsConnector>(std::move(connector));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/status_macros.hpp"
 #include "core/connection_security/io_error_reason.hpp"
 
 namespace ondrel::connection_security {
@@ -100,9 +101,8 @@ Expected<std::string, AppError> read_small_text_file(const std::string& path, st
 Expected<CaCertificateFile, AppError> read_ca_certificate_file(std::string_view path) {
   CaCertificateFile ca;
   ca.path = expand_home_path(path);
-  auto bytes = read_small_text_file(ca.path, "CA certificate file");
-  if (!bytes) return Unexpected(std::move(bytes).error());
-  ca.bytes = std::move(*bytes);
+  ONDREL_ASSIGN_OR_RETURN(auto bytes, read_small_text_file(ca.path, "CA certificate file"));
+  ca.bytes = std::move(bytes);
   ca.certificates = parse_certificates(ca.bytes);
   if (ca.certificates.empty()) {
     return Unexpected(AppError(ErrorCode::connection_invalid_input,

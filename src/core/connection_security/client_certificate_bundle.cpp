@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 
 namespace ondrel::connection_security {
@@ -116,9 +117,8 @@ Expected<ClientTlsMaterial, AppError> load_client_certificate_bundle(
 
   const std::string ca_path = trimmed(options->caCertificatePath);
   if (!ca_path.empty()) {
-    auto ca = read_ca_certificate_file(ca_path);
-    if (!ca) return Unexpected(std::move(ca).error());
-    material.ca = std::move(*ca);
+    ONDREL_ASSIGN_OR_RETURN(auto ca, read_ca_certificate_file(ca_path));
+    material.ca = std::move(ca);
   }
 
   const std::string certificate_setting = trimmed(options->clientCertificatePath);
@@ -148,10 +148,9 @@ Expected<ClientTlsMaterial, AppError> load_client_certificate_bundle(
                               " needs its private key. Choose the key file, or use a PKCS#12 (.p12) bundle that holds both."));
   }
   const std::string key_path = expand_home_path(key_setting);
-  auto key_text = read_small_text_file(key_path, "client key");
-  if (!key_text) return Unexpected(std::move(key_text).error());
+  ONDREL_ASSIGN_OR_RETURN(auto key_text, read_small_text_file(key_path, "client key"));
   PemPair pair;
-  pair.key_pem = take_secret(*key_text);
+  pair.key_pem = take_secret(key_text);
   if (auto refused = check_key_form(key_path, pair.key_pem)) return Unexpected(std::move(*refused));
   if (!pem_pair_matches(*certificate, pair.key_pem)) {
     return Unexpected(client_certificate_mismatch_error(certificate_path, key_path));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/connection_security/io_error_reason.hpp"
 #include "core/connection_security/secret_cache.hpp"
@@ -79,11 +80,10 @@ std::optional<std::string> find_cli_tool(std::string_view tool) {
 
 Expected<profiles::PostgresConnectionRequest, AppError> resolve_secret_source(
     const profiles::PostgresConnectionRequest& request, const SecretToolLimits& limits) {
-  auto source = secret_source_of(request);
-  if (!source) return Unexpected(std::move(source).error());
-  if (!*source) return request;
-  const SecretManager manager = (*source)->manager;
-  const std::string& reference = (*source)->reference;
+  ONDREL_ASSIGN_OR_RETURN(auto source, secret_source_of(request));
+  if (!source) return request;
+  const SecretManager manager = source->manager;
+  const std::string& reference = source->reference;
 
   WipedText secret;
   if (auto cached = secret_cache().lookup(manager, reference, SecretCache::Clock::now())) {
@@ -97,9 +97,8 @@ Expected<profiles::PostgresConnectionRequest, AppError> resolve_secret_source(
       return Unexpected(secret_unavailable(std::string(info.tool_title) + " is not installed, or Ondrel cannot find it. " +
                                            std::string(info.install_hint)));
     }
-    auto read = run_tool(manager, *program, *command, limits);
-    if (!read) return Unexpected(std::move(read).error());
-    secret.text = std::move(*read);
+    ONDREL_ASSIGN_OR_RETURN(auto read, run_tool(manager, *program, *command, limits));
+    secret.text = std::move(read);
     secret_cache().store(manager, reference, secret.text, SecretCache::Clock::now());
   }
   profiles::PostgresConnectionRequest resolved = request;

@@ -1,4 +1,5 @@
 #include "core/connections/shutdown_gate.hpp"
+#include "base/status_macros.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -97,7 +98,7 @@ asio::awaitable<Expected<QuitPermit, AppError>> ShutdownGate::prepare_quit(bool 
   runtime::WriteGuard guard = co_await gate_lock_->write();
   if (refuses_quit(allow_approved)) co_return Unexpected(closing());
   for (const auto& check : quit_checks_) {
-    if (auto checked = check(); !checked) co_return Unexpected(std::move(checked).error());
+    ONDREL_CO_RETURN_IF_ERROR(check());
   }
   const auto previous = static_cast<GateState>(state_->exchange(static_cast<std::uint8_t>(GateState::closing)));
   co_return QuitPermit(state_, std::move(guard), previous);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/profiles/profile_writes.hpp"
 #include "core/profiles/unique_profile_name.hpp"
@@ -61,9 +62,9 @@ class ImportBatch {
     if (*row) {
       id = q->column_text(0);
     } else {
-      auto made = resolve_environment_choice(db_, workspace_id_, EnvironmentChoiceRequest{std::nullopt, group});
-      if (!made) return Unexpected(made.error());
-      id = *made;
+      ONDREL_ASSIGN_OR_RETURN(
+          auto made, resolve_environment_choice(db_, workspace_id_, EnvironmentChoiceRequest{std::nullopt, group}));
+      id = made;
     }
     groups_[key] = id;
     return id;
@@ -72,9 +73,8 @@ class ImportBatch {
   Expected<std::int64_t, AppError> next_sort_order(const std::string& environment_id) {
     auto it = orders_.find(environment_id);
     if (it == orders_.end()) {
-      auto first = next_profile_sort_order(db_, environment_id);
-      if (!first) return Unexpected(first.error());
-      it = orders_.emplace(environment_id, *first).first;
+      ONDREL_ASSIGN_OR_RETURN(auto first, next_profile_sort_order(db_, environment_id));
+      it = orders_.emplace(environment_id, first).first;
     }
     return it->second++;
   }
@@ -90,14 +90,12 @@ Expected<std::string, AppError> insert_item(sqlite3* db, ImportBatch& batch, con
                                             const std::string& color, const ImportConnectionRequest& item) {
   std::string environment = default_environment;
   if (auto group = import_group_name(item.serverGroup)) {
-    auto found = batch.environment_for_group(*group);
-    if (!found) return Unexpected(found.error());
-    environment = *found;
+    ONDREL_ASSIGN_OR_RETURN(auto found, batch.environment_for_group(*group));
+    environment = found;
   }
   auto sort_order = batch.next_sort_order(environment);
   if (!sort_order) return Unexpected(sort_order.error());
-  auto name = unique_profile_name_in(db, environment, item.customName);
-  if (!name) return Unexpected(name.error());
+  ONDREL_ASSIGN_OR_RETURN(auto name, unique_profile_name_in(db, environment, item.customName));
   auto id = platform::random_uuid_v4();
   if (!id) return Unexpected(unavailable());
 
@@ -111,7 +109,7 @@ Expected<std::string, AppError> insert_item(sqlite3* db, ImportBatch& batch, con
       "ssh_username, ssh_private_key_path, sort_order, locked) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
   if (!insert) return Unexpected(unavailable());
-  insert->bind(1, *id).bind(2, environment).bind(3, *name).bind(4, color).bind(5, item.engine);
+  insert->bind(1, *id).bind(2, environment).bind(3, name).bind(4, color).bind(5, item.engine);
   insert->bind(6, sqlite ? std::string("local") : trimmed(c.host));
   insert->bind(7, sqlite ? std::int64_t{1} : std::int64_t{c.port});
   insert->bind(8, trimmed(c.database));
@@ -133,14 +131,10 @@ Expected<std::string, AppError> insert_item(sqlite3* db, ImportBatch& batch, con
   insert->bind(17, *sort_order).bind(18, std::int64_t{item.locked ? 1 : 0});
   if (!insert->run()) return Unexpected(unavailable());
 
-  if (auto ssh = write_ssh_secret(db, *id, tunnel); !ssh) return Unexpected(ssh.error());
+  ONDREL_RETURN_IF_ERROR(write_ssh_secret(db, *id, tunnel));
   // Cloud sign-in settings of imported connections are not kept.
-  if (auto options = store_engine_options(db, *id, item.engine, c.sqlserver, std::nullopt, true); !options) {
-    return Unexpected(options.error());
-  }
-  if (auto security = store_connection_security(db, *id, item.engine, c); !security) {
-    return Unexpected(security.error());
-  }
+  ONDREL_RETURN_IF_ERROR(store_engine_options(db, *id, item.engine, c.sqlserver, std::nullopt, true));
+  ONDREL_RETURN_IF_ERROR(store_connection_security(db, *id, item.engine, c));
   return *id;
 }
 
@@ -170,17 +164,14 @@ Expected<ImportedProfiles, AppError> insert_imported_profiles(store::ProfileStor
       EnvironmentChoiceRequest environment_choice = environment;
       if (environment_choice.id) environment_choice.newName.reset();
 
-      auto workspace_id = resolve_workspace_choice(db, workspace_choice);
-      if (!workspace_id) return Unexpected(workspace_id.error());
-      auto environment_id = resolve_environment_choice(db, *workspace_id, environment_choice);
-      if (!environment_id) return Unexpected(environment_id.error());
+      ONDREL_ASSIGN_OR_RETURN(auto workspace_id, resolve_workspace_choice(db, workspace_choice));
+      ONDREL_ASSIGN_OR_RETURN(auto environment_id, resolve_environment_choice(db, workspace_id, environment_choice));
 
-      ImportedProfiles result{*workspace_id, *environment_id, {}};
-      ImportBatch batch(db, *workspace_id);
+      ImportedProfiles result{workspace_id, environment_id, {}};
+      ImportBatch batch(db, workspace_id);
       for (const auto& item : items) {
-        auto id = insert_item(db, batch, *environment_id, workspace.color, item);
-        if (!id) return Unexpected(id.error());
-        result.profile_ids.push_back(std::move(*id));
+        ONDREL_ASSIGN_OR_RETURN(auto id, insert_item(db, batch, environment_id, workspace.color, item));
+        result.profile_ids.push_back(std::move(id));
       }
       return result;
     });

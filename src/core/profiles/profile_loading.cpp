@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/status_macros.hpp"
 #include "core/profiles/profile_validation.hpp"
 #include "core/profiles/stored_profile_documents.hpp"
 #include "core/store/sqlite_connection.hpp"
@@ -111,9 +112,8 @@ Expected<std::vector<SavedProfile>, AppError> load_profile_list(store::ProfileSt
   for (const auto& id : profile_ids) {
     if (profiles.size() >= count) break;
     if (id == primary_id) continue;
-    auto profile = load_profile(store, id);
-    if (!profile) return Unexpected(profile.error());
-    profiles.push_back(std::move(*profile));
+    ONDREL_ASSIGN_OR_RETURN(auto profile, load_profile(store, id));
+    profiles.push_back(std::move(profile));
   }
   return profiles;
 }

@@ -1,5 +1,6 @@
 #include "core/profiles/profile_save.hpp"
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/profiles/profile_loading.hpp"
 #include "core/profiles/profile_writes.hpp"
@@ -23,9 +24,7 @@ bool known_engine(std::string_view engine) {
 }
 
 Expected<void, AppError> check_input(const ProfileSaveInput& input) {
-  if (auto placed = validate_profile_placement(input.custom_name, input.workspace, input.environment); !placed) {
-    return placed;
-  }
+  ONDREL_RETURN_IF_ERROR(validate_profile_placement(input.custom_name, input.workspace, input.environment));
   if (!known_engine(input.engine) || !validate_sqlserver_options(input.connection.sqlserver)) {
     return Unexpected(invalid_profile_input());
   }
@@ -51,13 +50,12 @@ void bind_connection(Statement& q, const ProfileSaveInput& input) {
 }
 
 Expected<SavedProfilePlacement, AppError> save_in_transaction(sqlite3* db, const ProfileSaveInput& input) {
-  auto workspace_id = resolve_workspace_choice(db, input.workspace);
-  if (!workspace_id) return Unexpected(workspace_id.error());
-  auto environment_id = resolve_environment_choice(db, *workspace_id, input.environment);
+  ONDREL_ASSIGN_OR_RETURN(auto workspace_id, resolve_workspace_choice(db, input.workspace));
+  auto environment_id = resolve_environment_choice(db, workspace_id, input.environment);
   if (!environment_id) return Unexpected(environment_id.error());
   const std::string name = trimmed(input.custom_name);
   const std::optional<std::string> ignore = input.is_edit ? std::optional<std::string>(input.profile_id) : std::nullopt;
-  if (auto free = ensure_profile_name_free(db, *environment_id, name, ignore); !free) return Unexpected(free.error());
+  ONDREL_RETURN_IF_ERROR(ensure_profile_name_free(db, *environment_id, name, ignore));
 
   const auto password = password_to_store(input.engine, input.connection);
   if (!input.is_edit) {
@@ -98,25 +96,23 @@ Expected<SavedProfilePlacement, AppError> save_in_transaction(sqlite3* db, const
     if (sqlite3_changes(db) != 1) return Unexpected(store::profile_not_found());
   }
 
-  if (auto ssh = write_ssh_secret(db, input.profile_id, input.connection.sshTunnel); !ssh) return Unexpected(ssh.error());
+  ONDREL_RETURN_IF_ERROR(write_ssh_secret(db, input.profile_id, input.connection.sshTunnel));
   if (auto options = store_engine_options(db, input.profile_id, input.engine, input.connection.sqlserver,
                                           input.connection.cloudAuth, !input.is_edit || password.has_value());
       !options) {
     return Unexpected(options.error());
   }
-  if (auto security = store_connection_security(db, input.profile_id, input.engine, input.connection); !security) {
-    return Unexpected(security.error());
-  }
+  ONDREL_RETURN_IF_ERROR(store_connection_security(db, input.profile_id, input.engine, input.connection));
   if (input.is_edit) {
-    if (auto pruned = store::prune_catalog_snapshots(db, input.profile_id); !pruned) return Unexpected(pruned.error());
+    ONDREL_RETURN_IF_ERROR(store::prune_catalog_snapshots(db, input.profile_id));
   }
-  return SavedProfilePlacement{input.profile_id, *workspace_id, *environment_id};
+  return SavedProfilePlacement{input.profile_id, workspace_id, *environment_id};
 }
 
 }  // namespace
 
 Expected<SavedProfilePlacement, AppError> save_profile(store::ProfileStore& store, const ProfileSaveInput& input) {
-  if (auto checked = check_input(input); !checked) return Unexpected(checked.error());
+  ONDREL_RETURN_IF_ERROR(check_input(input));
   return store.with_connection([&](sqlite3* db) -> Expected<SavedProfilePlacement, AppError> {
     return store::with_transaction(db, unavailable(), [&] { return save_in_transaction(db, input); });
   });
@@ -124,9 +120,7 @@ Expected<SavedProfilePlacement, AppError> save_profile(store::ProfileStore& stor
 
 Expected<SavedProfilePlacement, AppError> update_profile_details(store::ProfileStore& store,
                                                                  const UpdateProfileDetailsRequest& request) {
-  if (auto placed = validate_profile_placement(request.custom_name, request.workspace, request.environment); !placed) {
-    return Unexpected(placed.error());
-  }
+  ONDREL_RETURN_IF_ERROR(validate_profile_placement(request.custom_name, request.workspace, request.environment));
   return store.with_connection([&](sqlite3* db) -> Expected<SavedProfilePlacement, AppError> {
     return store::with_transaction(db, unavailable(), [&]() -> Expected<SavedProfilePlacement, AppError> {
       auto current = Statement::prepare(db, "SELECT environment_id, sort_order FROM connection_profiles WHERE id = ?1");
@@ -138,18 +132,14 @@ Expected<SavedProfilePlacement, AppError> update_profile_details(store::ProfileS
       const std::string old_environment = current->column_text(0);
       std::int64_t sort_order = current->column_int(1);
 
-      auto workspace_id = resolve_workspace_choice(db, request.workspace);
-      if (!workspace_id) return Unexpected(workspace_id.error());
-      auto environment_id = resolve_environment_choice(db, *workspace_id, request.environment);
+      ONDREL_ASSIGN_OR_RETURN(auto workspace_id, resolve_workspace_choice(db, request.workspace));
+      auto environment_id = resolve_environment_choice(db, workspace_id, request.environment);
       if (!environment_id) return Unexpected(environment_id.error());
       const std::string name = trimmed(request.custom_name);
-      if (auto free = ensure_profile_name_free(db, *environment_id, name, request.profile_id); !free) {
-        return Unexpected(free.error());
-      }
+      ONDREL_RETURN_IF_ERROR(ensure_profile_name_free(db, *environment_id, name, request.profile_id));
       if (*environment_id != old_environment) {
-        auto next = next_profile_sort_order(db, *environment_id);
-        if (!next) return Unexpected(next.error());
-        sort_order = *next;
+        ONDREL_ASSIGN_OR_RETURN(auto next, next_profile_sort_order(db, *environment_id));
+        sort_order = next;
       }
       auto update = Statement::prepare(db,
                                        "UPDATE connection_profiles SET environment_id = ?2, custom_name = ?3, "
@@ -162,13 +152,13 @@ Expected<SavedProfilePlacement, AppError> update_profile_details(store::ProfileS
                           .run()) {
         return Unexpected(unavailable());
       }
-      return SavedProfilePlacement{request.profile_id, *workspace_id, *environment_id};
+      return SavedProfilePlacement{request.profile_id, workspace_id, *environment_id};
     });
   });
 }
 
 Expected<SavedProfile, AppError> set_profile_locked(store::ProfileStore& store, const std::string& profile_id, bool locked) {
-  auto changed = store.with_connection([&](sqlite3* db) -> Expected<void, AppError> {
+  ONDREL_RETURN_IF_ERROR(store.with_connection([&](sqlite3* db) -> Expected<void, AppError> {
     auto update = Statement::prepare(
         db, "UPDATE connection_profiles SET locked = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?1");
     if (!update || !update->bind(1, profile_id).bind(2, std::int64_t{locked ? 1 : 0}).run()) {
@@ -176,8 +166,7 @@ Expected<SavedProfile, AppError> set_profile_locked(store::ProfileStore& store, 
     }
     if (sqlite3_changes(db) != 1) return Unexpected(store::profile_not_found());
     return {};
-  });
-  if (!changed) return Unexpected(changed.error());
+  }));
   return load_profile(store, profile_id);
 }
 

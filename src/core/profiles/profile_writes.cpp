@@ -1,5 +1,6 @@
 #include "core/profiles/profile_writes.hpp"
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/profiles/profile_secret_rules.hpp"
 #include "core/profiles/stored_profile_documents.hpp"
@@ -64,56 +65,56 @@ Expected<std::optional<std::string>, AppError> column_of_profile(sqlite3* db, st
 
 Expected<std::string, AppError> resolve_workspace_choice(sqlite3* db, const WorkspaceChoiceRequest& choice) {
   if (choice.id) {
-    auto found = exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)", *choice.id);
-    if (!found) return Unexpected(found.error());
-    if (!*found) return Unexpected(invalid_profile_input());
-    auto updated = run(db, "UPDATE workspaces SET color = ?1, updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-                       [&](Statement& q) { q.bind(1, choice.color).bind(2, *choice.id); });
-    if (!updated) return Unexpected(updated.error());
+    ONDREL_ASSIGN_OR_RETURN(auto found,
+                            exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)", *choice.id));
+    if (!found) return Unexpected(invalid_profile_input());
+    ONDREL_RETURN_IF_ERROR(run(db, "UPDATE workspaces SET color = ?1, updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+                               [&](Statement& q) { q.bind(1, choice.color).bind(2, *choice.id); }));
     return *choice.id;
   }
   const std::string name = choice.newName ? trimmed(*choice.newName) : std::string();
   if (name.empty()) return Unexpected(invalid_profile_input());
-  auto taken = exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE name = ?1 COLLATE NOCASE)", name);
-  if (!taken) return Unexpected(taken.error());
-  if (*taken) return Unexpected(AppError::of(ErrorCode::duplicate_workspace_name));
+  ONDREL_ASSIGN_OR_RETURN(auto taken,
+                          exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE name = ?1 COLLATE NOCASE)", name));
+  if (taken) return Unexpected(AppError::of(ErrorCode::duplicate_workspace_name));
   auto order = Statement::prepare(db, "SELECT COALESCE(MAX(sort_order) + 1, 0) FROM workspaces");
   if (!order) return Unexpected(unavailable());
   auto sort_order = single_int(*order);
   auto id = platform::random_uuid_v4();
   if (!sort_order || !id) return Unexpected(unavailable());
-  auto inserted = run(db, "INSERT INTO workspaces (id, name, color, sort_order) VALUES (?1, ?2, ?3, ?4)",
-                      [&](Statement& q) { q.bind(1, *id).bind(2, name).bind(3, choice.color).bind(4, *sort_order); });
-  if (!inserted) return Unexpected(inserted.error());
+  ONDREL_RETURN_IF_ERROR(
+      run(db, "INSERT INTO workspaces (id, name, color, sort_order) VALUES (?1, ?2, ?3, ?4)",
+          [&](Statement& q) { q.bind(1, *id).bind(2, name).bind(3, choice.color).bind(4, *sort_order); }));
   return *id;
 }
 
 Expected<std::string, AppError> resolve_environment_choice(sqlite3* db, const std::string& workspace_id,
                                                            const EnvironmentChoiceRequest& choice) {
   if (choice.id) {
-    auto found = exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE id = ?1 AND workspace_id = ?2)", *choice.id,
-                        &workspace_id);
-    if (!found) return Unexpected(found.error());
-    if (!*found) return Unexpected(invalid_profile_input());
+    ONDREL_ASSIGN_OR_RETURN(auto found,
+                            exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE id = ?1 AND workspace_id = ?2)",
+                                   *choice.id, &workspace_id));
+    if (!found) return Unexpected(invalid_profile_input());
     return *choice.id;
   }
   const std::string name = choice.newName ? trimmed(*choice.newName) : std::string();
   if (name.empty()) return Unexpected(invalid_profile_input());
-  auto taken = exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE workspace_id = ?1 AND name = ?2 COLLATE NOCASE)",
-                      workspace_id, &name);
-  if (!taken) return Unexpected(taken.error());
-  if (*taken) return Unexpected(AppError::of(ErrorCode::duplicate_environment_name));
+  ONDREL_ASSIGN_OR_RETURN(
+      auto taken,
+      exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE workspace_id = ?1 AND name = ?2 COLLATE NOCASE)",
+             workspace_id, &name));
+  if (taken) return Unexpected(AppError::of(ErrorCode::duplicate_environment_name));
   auto order = Statement::prepare(db, "SELECT COALESCE(MAX(sort_order) + 1, 0) FROM environments WHERE workspace_id = ?1");
   if (!order) return Unexpected(unavailable());
   order->bind(1, workspace_id);
   auto sort_order = single_int(*order);
   auto id = platform::random_uuid_v4();
   if (!sort_order || !id) return Unexpected(unavailable());
-  auto inserted = run(db,
-                      "INSERT INTO environments (id, workspace_id, name, classification, color, sort_order) "
-                      "SELECT ?1, ?2, ?3, 'custom', color, ?4 FROM workspaces WHERE id = ?2",
-                      [&](Statement& q) { q.bind(1, *id).bind(2, workspace_id).bind(3, name).bind(4, *sort_order); });
-  if (!inserted) return Unexpected(inserted.error());
+  ONDREL_RETURN_IF_ERROR(
+      run(db,
+          "INSERT INTO environments (id, workspace_id, name, classification, color, sort_order) "
+          "SELECT ?1, ?2, ?3, 'custom', color, ?4 FROM workspaces WHERE id = ?2",
+          [&](Statement& q) { q.bind(1, *id).bind(2, workspace_id).bind(3, name).bind(4, *sort_order); }));
   return *id;
 }
 
@@ -179,16 +180,15 @@ Expected<void, AppError> store_engine_options(sqlite3* db, const std::string& pr
                                        sqlserver->authentication.empty() ? "sql-login" : sqlserver->authentication};
     if (!(options.instance.empty() && options.authentication == "sql-login")) next = std::move(options);
   }
-  auto current = column_of_profile(db, "SELECT engine_options FROM connection_profiles WHERE id = ?1", profile_id);
-  if (!current) return Unexpected(current.error());
+  ONDREL_ASSIGN_OR_RETURN(
+      auto current, column_of_profile(db, "SELECT engine_options FROM connection_profiles WHERE id = ?1", profile_id));
   std::optional<SqlServerConnectionOptions> old;
-  if (*current && engine == "sqlserver") {
-    if (auto parsed = parse_stored_engine_options(**current)) old = parsed->sqlserver;
+  if (current && engine == "sqlserver") {
+    if (auto parsed = parse_stored_engine_options(*current)) old = parsed->sqlserver;
   }
   if (engine_options_clear_password(cloud_auth.has_value(), password_given, old, next)) {
-    auto cleared = run(db, "UPDATE connection_profiles SET password = NULL WHERE id = ?1",
-                       [&](Statement& s) { s.bind(1, profile_id); });
-    if (!cleared) return cleared;
+    ONDREL_RETURN_IF_ERROR(run(db, "UPDATE connection_profiles SET password = NULL WHERE id = ?1",
+                               [&](Statement& s) { s.bind(1, profile_id); }));
   }
   auto text = stored_engine_options_text(StoredEngineOptions{next, cloud_auth});
   return run(db, "UPDATE connection_profiles SET engine_options = ?2 WHERE id = ?1", [&](Statement& s) {
@@ -199,10 +199,11 @@ Expected<void, AppError> store_engine_options(sqlite3* db, const std::string& pr
 
 Expected<void, AppError> store_connection_security(sqlite3* db, const std::string& profile_id, const std::string& engine,
                                                    const PostgresConnectionRequest& connection) {
-  auto current = column_of_profile(db, "SELECT connection_security FROM connection_profiles WHERE id = ?1", profile_id);
-  if (!current) return Unexpected(current.error());
+  ONDREL_ASSIGN_OR_RETURN(
+      auto current,
+      column_of_profile(db, "SELECT connection_security FROM connection_profiles WHERE id = ?1", profile_id));
   StoredConnectionSecurity old;
-  if (*current) old = parse_stored_connection_security(**current).value_or(StoredConnectionSecurity{});
+  if (current) old = parse_stored_connection_security(*current).value_or(StoredConnectionSecurity{});
 
   std::optional<std::string> text;
   if (engine != "sqlite") {
@@ -218,9 +219,8 @@ Expected<void, AppError> store_connection_security(sqlite3* db, const std::strin
         old.clientCertificatePassword);
     if (connection.sshTunnel) next.jumpHosts = jump_hosts_to_store(connection.sshTunnel->jumpHosts, old.jumpHosts);
     if (password_source_clears_password(next.passwordSource)) {
-      auto cleared = run(db, "UPDATE connection_profiles SET password = NULL WHERE id = ?1",
-                         [&](Statement& s) { s.bind(1, profile_id); });
-      if (!cleared) return cleared;
+      ONDREL_RETURN_IF_ERROR(run(db, "UPDATE connection_profiles SET password = NULL WHERE id = ?1",
+                                 [&](Statement& s) { s.bind(1, profile_id); }));
     }
     text = stored_connection_security_text(next);
   }

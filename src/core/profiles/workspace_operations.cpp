@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/profiles/profile_loading.hpp"
 #include "core/profiles/profile_validation.hpp"
@@ -44,21 +45,19 @@ Expected<void, AppError> run(sqlite3* db, std::string_view sql, const std::vecto
 // Runs `body` in one transaction under the lock, then answers the tree read under a new lock.
 Expected<WorkspaceTree, AppError> change(store::ProfileStore& store, const HistoryTrim& trim_history,
                                          const std::function<Expected<void, AppError>(sqlite3*)>& body) {
-  auto done = store.with_connection([&](sqlite3* db) -> Expected<void, AppError> {
+  ONDREL_RETURN_IF_ERROR(store.with_connection([&](sqlite3* db) -> Expected<void, AppError> {
     if (trim_history && store.history_inserts_since_trim().load() != 0) {
-      if (auto trimmed = trim_history(db); !trimmed) return trimmed;
+      ONDREL_RETURN_IF_ERROR(trim_history(db));
       store.history_inserts_since_trim().store(0);
     }
     return store::with_transaction(db, unavailable(), [&] { return body(db); });
-  });
-  if (!done) return Unexpected(done.error());
+  }));
   return load_connection_tree(store);
 }
 
 Expected<void, AppError> require_workspace(sqlite3* db, const std::string& id) {
-  auto found = exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)", {id});
-  if (!found) return Unexpected(found.error());
-  if (!*found) return Unexpected(invalid_profile_input());
+  ONDREL_ASSIGN_OR_RETURN(auto found, exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id = ?1)", {id}));
+  if (!found) return Unexpected(invalid_profile_input());
   return {};
 }
 
@@ -75,8 +74,7 @@ Expected<WorkspaceTree, AppError> create_workspace(store::ProfileStore& store, c
   const std::string name(utf8::trim_white_space(request.name));
   if (name.empty() || !is_workspace_color(request.color)) return Unexpected(invalid_profile_input());
   return change(store, {}, [&](sqlite3* db) -> Expected<void, AppError> {
-    auto made = resolve_workspace_choice(db, WorkspaceChoiceRequest{std::nullopt, name, request.color});
-    if (!made) return Unexpected(made.error());
+    ONDREL_RETURN_IF_ERROR(resolve_workspace_choice(db, WorkspaceChoiceRequest{std::nullopt, name, request.color}));
     return {};
   });
 }
@@ -86,11 +84,11 @@ Expected<WorkspaceTree, AppError> update_workspace(store::ProfileStore& store, c
   const std::string name(utf8::trim_white_space(request.name));
   if (name.empty() || !is_workspace_color(request.color)) return Unexpected(invalid_profile_input());
   return change(store, {}, [&](sqlite3* db) -> Expected<void, AppError> {
-    if (auto found = require_workspace(db, workspace_id); !found) return found;
-    auto taken = exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id <> ?1 AND name = ?2 COLLATE NOCASE)",
-                        {workspace_id, name});
-    if (!taken) return Unexpected(taken.error());
-    if (*taken) return Unexpected(AppError::of(ErrorCode::duplicate_workspace_name));
+    ONDREL_RETURN_IF_ERROR(require_workspace(db, workspace_id));
+    ONDREL_ASSIGN_OR_RETURN(
+        auto taken, exists(db, "SELECT EXISTS(SELECT 1 FROM workspaces WHERE id <> ?1 AND name = ?2 COLLATE NOCASE)",
+                           {workspace_id, name}));
+    if (taken) return Unexpected(AppError::of(ErrorCode::duplicate_workspace_name));
     if (auto set = run(db, "UPDATE workspaces SET name = ?2, color = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?1",
                        {workspace_id, name, request.color});
         !set) {
@@ -103,7 +101,7 @@ Expected<WorkspaceTree, AppError> update_workspace(store::ProfileStore& store, c
 Expected<WorkspaceTree, AppError> delete_workspace(store::ProfileStore& store, const std::string& workspace_id,
                                                    const HistoryTrim& trim_history) {
   return change(store, trim_history, [&](sqlite3* db) -> Expected<void, AppError> {
-    if (auto found = require_workspace(db, workspace_id); !found) return found;
+    ONDREL_RETURN_IF_ERROR(require_workspace(db, workspace_id));
     if (auto gone = run(db,
                         "DELETE FROM connection_profiles WHERE environment_id IN "
                         "(SELECT id FROM environments WHERE workspace_id = ?1)",
@@ -111,7 +109,7 @@ Expected<WorkspaceTree, AppError> delete_workspace(store::ProfileStore& store, c
         !gone) {
       return gone;
     }
-    if (auto gone = run(db, "DELETE FROM environments WHERE workspace_id = ?1", {workspace_id}); !gone) return gone;
+    ONDREL_RETURN_IF_ERROR(run(db, "DELETE FROM environments WHERE workspace_id = ?1", {workspace_id}));
     return run(db, "DELETE FROM workspaces WHERE id = ?1", {workspace_id});
   });
 }
@@ -119,7 +117,7 @@ Expected<WorkspaceTree, AppError> delete_workspace(store::ProfileStore& store, c
 Expected<std::vector<std::string>, AppError> workspace_profile_ids(store::ProfileStore& store,
                                                                    const std::string& workspace_id) {
   return store.with_connection([&](sqlite3* db) -> Expected<std::vector<std::string>, AppError> {
-    if (auto found = require_workspace(db, workspace_id); !found) return Unexpected(found.error());
+    ONDREL_RETURN_IF_ERROR(require_workspace(db, workspace_id));
     auto q = Statement::prepare(db,
                                 "SELECT p.id FROM connection_profiles p JOIN environments e ON e.id = p.environment_id "
                                 "WHERE e.workspace_id = ?1");
@@ -165,17 +163,17 @@ Expected<WorkspaceTree, AppError> move_environment(store::ProfileStore& store, c
     const std::string current = q->column_text(0);
     const std::string name = q->column_text(1);
     if (current == workspace_id) return {};
-    if (auto found = require_workspace(db, workspace_id); !found) return found;
-    auto taken = exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE workspace_id = ?1 AND name = ?2 COLLATE NOCASE)",
-                        {workspace_id, name});
-    if (!taken) return Unexpected(taken.error());
-    if (*taken) return Unexpected(AppError::of(ErrorCode::duplicate_environment_name));
-    auto order = next_environment_sort_order(db, workspace_id);
-    if (!order) return Unexpected(order.error());
+    ONDREL_RETURN_IF_ERROR(require_workspace(db, workspace_id));
+    ONDREL_ASSIGN_OR_RETURN(
+        auto taken,
+        exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE workspace_id = ?1 AND name = ?2 COLLATE NOCASE)",
+               {workspace_id, name}));
+    if (taken) return Unexpected(AppError::of(ErrorCode::duplicate_environment_name));
+    ONDREL_ASSIGN_OR_RETURN(auto order, next_environment_sort_order(db, workspace_id));
     auto update = Statement::prepare(db,
                                      "UPDATE environments SET workspace_id = ?2, color = (SELECT color FROM workspaces "
                                      "WHERE id = ?2), sort_order = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?1");
-    if (!update || !update->bind(1, environment_id).bind(2, workspace_id).bind(3, *order).run()) {
+    if (!update || !update->bind(1, environment_id).bind(2, workspace_id).bind(3, order).run()) {
       return Unexpected(unavailable());
     }
     return {};
@@ -201,10 +199,10 @@ Expected<WorkspaceTree, AppError> move_profile(store::ProfileStore& store, const
 
     std::string target;
     if (environment_id) {
-      auto found = exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE id = ?1 AND workspace_id = ?2)",
-                          {*environment_id, workspace_id});
-      if (!found) return Unexpected(found.error());
-      if (!*found) return Unexpected(invalid_profile_input());
+      ONDREL_ASSIGN_OR_RETURN(
+          auto found, exists(db, "SELECT EXISTS(SELECT 1 FROM environments WHERE id = ?1 AND workspace_id = ?2)",
+                             {*environment_id, workspace_id}));
+      if (!found) return Unexpected(invalid_profile_input());
       target = *environment_id;
     } else {
       auto same = Statement::prepare(db,
@@ -217,7 +215,7 @@ Expected<WorkspaceTree, AppError> move_profile(store::ProfileStore& store, const
       if (*hit) {
         target = same->column_text(0);
       } else {
-        if (auto found = require_workspace(db, workspace_id); !found) return found;
+        ONDREL_RETURN_IF_ERROR(require_workspace(db, workspace_id));
         auto id = platform::random_uuid_v4();
         auto order = next_environment_sort_order(db, workspace_id);
         if (!id) return Unexpected(unavailable());
@@ -233,13 +231,12 @@ Expected<WorkspaceTree, AppError> move_profile(store::ProfileStore& store, const
       }
     }
     if (target == current) return {};
-    if (auto free = ensure_profile_name_free(db, target, name, std::nullopt); !free) return free;
-    auto order = next_profile_sort_order(db, target);
-    if (!order) return Unexpected(order.error());
+    ONDREL_RETURN_IF_ERROR(ensure_profile_name_free(db, target, name, std::nullopt));
+    ONDREL_ASSIGN_OR_RETURN(auto order, next_profile_sort_order(db, target));
     auto update = Statement::prepare(db,
                                      "UPDATE connection_profiles SET environment_id = ?2, sort_order = ?3, "
                                      "updated_at = CURRENT_TIMESTAMP WHERE id = ?1");
-    if (!update || !update->bind(1, profile_id).bind(2, target).bind(3, *order).run()) return Unexpected(unavailable());
+    if (!update || !update->bind(1, profile_id).bind(2, target).bind(3, order).run()) return Unexpected(unavailable());
     return {};
   });
 }
@@ -247,23 +244,21 @@ Expected<WorkspaceTree, AppError> move_profile(store::ProfileStore& store, const
 Expected<WorkspaceTree, AppError> delete_profile(store::ProfileStore& store, const std::string& profile_id,
                                                  const HistoryTrim& trim_history) {
   return change(store, trim_history, [&](sqlite3* db) -> Expected<void, AppError> {
-    auto found = exists(db, "SELECT EXISTS(SELECT 1 FROM connection_profiles WHERE id = ?1)", {profile_id});
-    if (!found) return Unexpected(found.error());
-    if (!*found) return Unexpected(store::profile_not_found());
+    ONDREL_ASSIGN_OR_RETURN(auto found,
+                            exists(db, "SELECT EXISTS(SELECT 1 FROM connection_profiles WHERE id = ?1)", {profile_id}));
+    if (!found) return Unexpected(store::profile_not_found());
     return run(db, "DELETE FROM connection_profiles WHERE id = ?1", {profile_id});
   });
 }
 
 Expected<std::vector<SavedProfile>, AppError> load_all_profiles(store::ProfileStore& store) {
-  auto tree = load_connection_tree(store);
-  if (!tree) return Unexpected(tree.error());
+  ONDREL_ASSIGN_OR_RETURN(auto tree, load_connection_tree(store));
   std::vector<SavedProfile> profiles;
-  for (const auto& workspace : tree->workspaces) {
+  for (const auto& workspace : tree.workspaces) {
     for (const auto& environment : workspace.environments) {
       for (const auto& summary : environment.connections) {
-        auto profile = load_profile(store, summary.id);
-        if (!profile) return Unexpected(profile.error());
-        profiles.push_back(std::move(*profile));
+        ONDREL_ASSIGN_OR_RETURN(auto profile, load_profile(store, summary.id));
+        profiles.push_back(std::move(profile));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/status_macros.hpp"
 #include "contracts/json.hpp"
 #include "base/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
@@ -124,7 +125,7 @@ Expected<void, AppError> validate_workspace_tab_state(std::string_view workspace
 Expected<void, AppError> save_workspace_tab_state(store::ProfileStore& store, const std::string& workspace_id,
                                                   std::uint32_t version, const std::string& payload_json) {
   // Checked here as well, so no caller can store a payload that was never validated.
-  if (auto valid = validate_workspace_tab_state(workspace_id, version, payload_json); !valid) return valid;
+  ONDREL_RETURN_IF_ERROR(validate_workspace_tab_state(workspace_id, version, payload_json));
   auto lock = store.ensure_usable();
   if (!lock) return Unexpected(unavailable());
   sqlite3* db = lock->connection();

@@ -1,4 +1,5 @@
 #include "core/schema_design/schema_design_requests.hpp"
+#include "base/status_macros.hpp"
 
 namespace ondrel::schema_design {
 namespace {
@@ -76,9 +77,9 @@ json::Read<SaferSchemaDesignRequest> SaferSchemaDesignRequest::from_json(const J
       },
       /*positional=*/false);
   if (!own) return own;
-  auto run = json::read_record<RunSchemaDesignRequest>(value, kExpecting, 6, read_run_keys, /*positional=*/false);
-  if (!run) return Unexpected(std::move(run).error());
-  own->run = std::move(*run);
+  ONDREL_ASSIGN_OR_RETURN(
+      auto run, json::read_record<RunSchemaDesignRequest>(value, kExpecting, 6, read_run_keys, /*positional=*/false));
+  own->run = std::move(run);
   return own;
 }
 

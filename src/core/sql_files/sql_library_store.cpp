@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
@@ -99,41 +100,36 @@ Expected<std::vector<SqlRoot>, AppError> list_sql_roots(store::ProfileStore& sto
 }
 
 Expected<std::filesystem::path, AppError> resolve_sql_root(store::ProfileStore& store, const std::string& root_id) {
-  auto stored = store.with_connection([&](sqlite3* db) -> Expected<std::string, AppError> {
+  ONDREL_ASSIGN_OR_RETURN(auto stored, store.with_connection([&](sqlite3* db) -> Expected<std::string, AppError> {
     auto query = Statement::prepare(db, "SELECT path FROM sql_roots WHERE id = ?1");
     if (!query) return Unexpected(sql_state_invalid());
     query->bind(1, root_id);
     auto row = query->step();
     if (!row || !*row) return Unexpected(sql_state_invalid());
     return query->column_text(0);
-  });
-  if (!stored) return Unexpected(stored.error());
-  return canonical_directory(*stored);
+  }));
+  return canonical_directory(stored);
 }
 
 Expected<std::vector<SqlFileEntry>, AppError> list_sql_files(store::ProfileStore& store, const std::string& root_id) {
-  auto root = resolve_sql_root(store, root_id);
-  if (!root) return Unexpected(root.error());
-  return list_sql_files_under(*root, root_id);
+  ONDREL_ASSIGN_OR_RETURN(auto root, resolve_sql_root(store, root_id));
+  return list_sql_files_under(root, root_id);
 }
 
 Expected<SqlLibraryFile, AppError> open_sql_file(store::ProfileStore& store, const SqlFileRequest& request) {
-  auto root = resolve_sql_root(store, request.root_id);
-  if (!root) return Unexpected(root.error());
-  return open_sql_file_under(*root, request.root_id, request.relative_path);
+  ONDREL_ASSIGN_OR_RETURN(auto root, resolve_sql_root(store, request.root_id));
+  return open_sql_file_under(root, request.root_id, request.relative_path);
 }
 
 Expected<SqlLibraryFile, AppError> create_sql_file(store::ProfileStore& store, const SqlFileRequest& request) {
-  auto root = resolve_sql_root(store, request.root_id);
-  if (!root) return Unexpected(root.error());
-  return create_sql_file_under(*root, request.root_id, request.relative_path);
+  ONDREL_ASSIGN_OR_RETURN(auto root, resolve_sql_root(store, request.root_id));
+  return create_sql_file_under(root, request.root_id, request.relative_path);
 }
 
 Expected<void, AppError> save_sql_file(store::ProfileStore& store, const SaveSqlFileRequest& request) {
   if (request.content.size() > kSqlFileMaxBytes) return Unexpected(sql_state_invalid());
-  auto root = resolve_sql_root(store, request.root_id);
-  if (!root) return Unexpected(root.error());
-  return save_sql_file_under(*root, request.relative_path, request.content);
+  ONDREL_ASSIGN_OR_RETURN(auto root, resolve_sql_root(store, request.root_id));
+  return save_sql_file_under(root, request.relative_path, request.content);
 }
 
 Expected<SqlDocument, AppError> load_sql_document(sqlite3* db, const std::string& document_id) {
@@ -175,9 +171,8 @@ Expected<SqlDocument, AppError> load_workspace_sql_draft(store::ProfileStore& st
         if (!insert || !insert->bind(1, *id).bind(2, workspace_id).bind(3, std::string_view(kScratchDocumentTitle)).run()) {
           return Unexpected(unavailable());
         }
-        auto loaded = load_sql_document(db, *id);
-        if (!loaded) return Unexpected(loaded.error());
-        document = std::move(*loaded);
+        ONDREL_ASSIGN_OR_RETURN(auto loaded, load_sql_document(db, *id));
+        document = std::move(loaded);
       }
       return std::move(*document);
     });
@@ -222,9 +217,8 @@ Expected<SqlDocument, AppError> save_sql_document(store::ProfileStore& store, co
           return Unexpected(unavailable());
         }
       }
-      auto saved = load_sql_document(db, request.document_id);
-      if (!saved) return Unexpected(saved.error());
-      return std::move(*saved);
+      ONDREL_ASSIGN_OR_RETURN(auto saved, load_sql_document(db, request.document_id));
+      return saved;
     });
   });
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "platform/private_files.hpp"
 
@@ -124,9 +125,8 @@ Expected<fs::path, AppError> canonical_directory(const fs::path& path) {
 }
 
 Expected<fs::path, AppError> resolve_sql_file_path(const fs::path& root, std::string_view relative_path) {
-  auto relative = checked_relative_sql_path(relative_path);
-  if (!relative) return Unexpected(relative.error());
-  return canonical_without_links(root, *relative);
+  ONDREL_ASSIGN_OR_RETURN(auto relative, checked_relative_sql_path(relative_path));
+  return canonical_without_links(root, relative);
 }
 
 Expected<void, AppError> collect_sql_files(const fs::path& root, const fs::path& directory, std::string_view root_id,
@@ -141,8 +141,7 @@ Expected<void, AppError> collect_sql_files(const fs::path& root, const fs::path&
     if (error) return Unexpected(sql_state_invalid());
     if (fs::is_symlink(status)) continue;
     if (fs::is_directory(status)) {
-      auto nested = collect_sql_files(root, entry.path(), root_id, list);
-      if (!nested) return nested;
+      ONDREL_RETURN_IF_ERROR(collect_sql_files(root, entry.path(), root_id, list));
       continue;
     }
     if (!fs::is_regular_file(status) || !has_sql_extension(entry.path().filename().string())) continue;
@@ -157,8 +156,7 @@ Expected<void, AppError> collect_sql_files(const fs::path& root, const fs::path&
 
 Expected<std::vector<SqlFileEntry>, AppError> list_sql_files_under(const fs::path& root, std::string_view root_id) {
   std::vector<SqlFileEntry> list;
-  auto collected = collect_sql_files(root, root, root_id, list);
-  if (!collected) return Unexpected(collected.error());
+  ONDREL_RETURN_IF_ERROR(collect_sql_files(root, root, root_id, list));
   std::stable_sort(list.begin(), list.end(),
                    [](const SqlFileEntry& a, const SqlFileEntry& b) { return a.relative_path < b.relative_path; });
   return list;
@@ -166,9 +164,8 @@ Expected<std::vector<SqlFileEntry>, AppError> list_sql_files_under(const fs::pat
 
 Expected<SqlLibraryFile, AppError> open_sql_file_under(const fs::path& root, std::string_view root_id,
                                                        std::string_view relative_path) {
-  auto path = resolve_sql_file_path(root, relative_path);
-  if (!path) return Unexpected(path.error());
-  FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  ONDREL_ASSIGN_OR_RETURN(auto path, resolve_sql_file_path(root, relative_path));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return Unexpected(sql_state_invalid());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -195,18 +192,16 @@ Expected<SqlLibraryFile, AppError> open_sql_file_under(const fs::path& root, std
 
 Expected<SqlLibraryFile, AppError> create_sql_file_under(const fs::path& root, std::string_view root_id,
                                                          std::string_view relative_path) {
-  auto relative = checked_relative_sql_path(relative_path);
-  if (!relative) return Unexpected(relative.error());
-  fs::path parent = relative->parent_path();
+  ONDREL_ASSIGN_OR_RETURN(auto relative, checked_relative_sql_path(relative_path));
+  fs::path parent = relative.parent_path();
   fs::path folder = root;
   if (!parent.empty()) {
-    auto canonical_parent = canonical_without_links(root, parent);
-    if (!canonical_parent) return Unexpected(canonical_parent.error());
+    ONDREL_ASSIGN_OR_RETURN(auto canonical_parent, canonical_without_links(root, parent));
     std::error_code error;
-    if (!fs::is_directory(*canonical_parent, error)) return Unexpected(sql_state_invalid());
-    folder = *canonical_parent;
+    if (!fs::is_directory(canonical_parent, error)) return Unexpected(sql_state_invalid());
+    folder = canonical_parent;
   }
-  fs::path target = folder / relative->filename();
+  fs::path target = folder / relative.filename();
   // O_EXCL refuses an existing name, a dangling link included, in the same step as the create.
   FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid() || !fd.close()) return Unexpected(sql_state_invalid());
@@ -218,13 +213,12 @@ Expected<SqlLibraryFile, AppError> create_sql_file_under(const fs::path& root, s
 Expected<void, AppError> save_sql_file_under(const fs::path& root, std::string_view relative_path,
                                              std::string_view content) {
   if (content.size() > kSqlFileMaxBytes) return Unexpected(sql_state_invalid());
-  auto path = resolve_sql_file_path(root, relative_path);
-  if (!path) return Unexpected(path.error());
+  ONDREL_ASSIGN_OR_RETURN(auto path, resolve_sql_file_path(root, relative_path));
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(*path, error)) || error) return Unexpected(sql_state_invalid());
-  std::string name = path->filename().string();
+  if (!fs::is_regular_file(fs::symlink_status(path, error)) || error) return Unexpected(sql_state_invalid());
+  std::string name = path.filename().string();
   if (name.empty() || !utf8::is_valid(name)) return Unexpected(sql_state_invalid());
-  return replace_file_atomically(*path, content);
+  return replace_file_atomically(path, content);
 }
 
 Expected<void, AppError> replace_file_atomically(const fs::path& target, std::string_view content) {

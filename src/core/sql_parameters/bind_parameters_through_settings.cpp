@@ -1,5 +1,6 @@
 #include "core/sql_parameters/bind_parameters_through_settings.hpp"
 
+#include "base/status_macros.hpp"
 #include "core/sql_parameters/parameter_settings_plan.hpp"
 #include "core/sql_parameters/parameter_text.hpp"
 #include "core/sql_parameters/postgres_parameter_type.hpp"
@@ -23,18 +24,17 @@ asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const
   }
   const std::vector<std::string> names = distinct_parameter_names(run.parameters);
 
-  auto description = co_await connection.describe(parameter_probe_text(run.sql, run.parameters), {}, limits);
-  if (!description) co_return ondrel::Unexpected(std::move(description.error()));
-  auto types = co_await lookup_postgres_types(connection, description->parameter_types, limits);
-  if (!types) co_return ondrel::Unexpected(std::move(types.error()));
+  ONDREL_CO_ASSIGN_OR_RETURN(auto description,
+                             co_await connection.describe(parameter_probe_text(run.sql, run.parameters), {}, limits));
+  ONDREL_CO_ASSIGN_OR_RETURN(auto types,
+                             co_await lookup_postgres_types(connection, description.parameter_types, limits));
   std::vector<std::string> type_names;
-  for (const PostgresTypeName& type : *types) type_names.push_back(postgres_parameter_type_name(type));
+  for (const PostgresTypeName& type : types) type_names.push_back(postgres_parameter_type_name(type));
 
   ParameterSettingsPlan plan = plan_parameter_settings(names, type_names, run.values);
   if (!plan.set_sql.empty()) {
-    auto set = co_await connection.execute(
-        pgwire::Request::extended(std::move(plan.set_sql), text_params(std::move(plan.bind_values))), limits);
-    if (!set) co_return ondrel::Unexpected(std::move(set.error()));
+    ONDREL_CO_RETURN_IF_ERROR(co_await connection.execute(
+        pgwire::Request::extended(std::move(plan.set_sql), text_params(std::move(plan.bind_values))), limits));
   }
 
   BoundRun bound;
@@ -47,9 +47,8 @@ asio::awaitable<pgwire::Result<void>> clear_parameter_settings(pgwire::Connectio
                                                                const std::vector<std::string>& settings,
                                                                ondrel::Limits limits) {
   if (settings.empty() || connection.transaction_status() == 'E') co_return pgwire::Result<void>{};
-  auto cleared = co_await connection.execute(
-      pgwire::Request::extended(clear_settings_sql(settings.size()), text_params(settings)), limits);
-  if (!cleared) co_return ondrel::Unexpected(std::move(cleared.error()));
+  ONDREL_CO_RETURN_IF_ERROR(co_await connection.execute(
+      pgwire::Request::extended(clear_settings_sql(settings.size()), text_params(settings)), limits));
   co_return pgwire::Result<void>{};
 }
 

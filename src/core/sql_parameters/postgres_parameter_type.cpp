@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/status_macros.hpp"
 #include "core/sql_text/identifier_quoting.hpp"
 #include "pgwire/types.hpp"
 
@@ -37,10 +38,10 @@ asio::awaitable<pgwire::Result<std::vector<PostgresTypeName>>> lookup_postgres_t
 
   std::vector<pgwire::ParamValue> params(1);
   params[0].bytes = std::move(wanted);
-  auto result = co_await connection.execute(pgwire::Request::extended(kTypeQuery, std::move(params)), limits);
-  if (!result) co_return ondrel::Unexpected(std::move(result.error()));
-  if (result->statements.empty()) co_return types;
-  const pgwire::StatementResult& rows = result->statements.front();
+  ONDREL_CO_ASSIGN_OR_RETURN(
+      auto result, co_await connection.execute(pgwire::Request::extended(kTypeQuery, std::move(params)), limits));
+  if (result.statements.empty()) co_return types;
+  const pgwire::StatementResult& rows = result.statements.front();
   for (std::size_t row = 0; row < rows.rows.size(); ++row) {
     const std::optional<std::string_view> oid_text = rows.rows.cell(row, 0);
     const std::optional<std::string_view> schema = rows.rows.cell(row, 1);

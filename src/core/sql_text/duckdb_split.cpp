@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/sql_text/keyword_risk.hpp"
 #include "core/sql_text/split_errors.hpp"
@@ -261,9 +262,8 @@ Expected<std::vector<SplitStatement>, AppError> collect_duckdb_statements(std::s
 }
 
 Expected<std::vector<SplitStatement>, AppError> split_duckdb_statements(std::string_view text) {
-  auto collected = collect_duckdb_statements(text);
-  if (!collected) return collected;
-  return Unexpected(collected->empty() ? choose_complete_statement() : invalid_scope(kReadsDifferently));
+  ONDREL_ASSIGN_OR_RETURN(auto collected, collect_duckdb_statements(text));
+  return Unexpected(collected.empty() ? choose_complete_statement() : invalid_scope(kReadsDifferently));
 }
 
 }  // namespace ondrel::sql_text

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 
 namespace ondrel::store {
@@ -82,11 +83,10 @@ Expected<std::optional<ConnectionIdentity>, AppError> load_connection_identity(s
 }
 
 Expected<void, AppError> prune_catalog_snapshots(sqlite3* db, const std::string& profile_id) {
-  auto identity = load_connection_identity(db, profile_id);
-  if (!identity) return Unexpected(std::move(identity).error());
-  if (!identity->has_value()) return {};
+  ONDREL_ASSIGN_OR_RETURN(auto identity, load_connection_identity(db, profile_id));
+  if (!identity.has_value()) return {};
   auto statement = Statement::prepare(db, "DELETE FROM catalog_snapshots WHERE profile_id = ?1 AND target <> ?2");
-  if (!statement || !statement->bind(1, profile_id).bind(2, (*identity)->target).run()) {
+  if (!statement || !statement->bind(1, profile_id).bind(2, identity->target).run()) {
     return Unexpected(profile_store_unavailable());
   }
   return {};
@@ -96,9 +96,8 @@ Expected<std::optional<CatalogSnapshot>, AppError> load_catalog_snapshot(Profile
                                                                          const std::string& profile_id) {
   using Result = Expected<std::optional<CatalogSnapshot>, AppError>;
   return store.with_connection([&](sqlite3* db) -> Result {
-    auto identity = load_connection_identity(db, profile_id);
-    if (!identity) return Unexpected(std::move(identity).error());
-    if (!identity->has_value()) return std::optional<CatalogSnapshot>{};
+    ONDREL_ASSIGN_OR_RETURN(auto identity, load_connection_identity(db, profile_id));
+    if (!identity.has_value()) return std::optional<CatalogSnapshot>{};
     auto statement =
         Statement::prepare(db, "SELECT target, payload_json, saved_at FROM catalog_snapshots WHERE profile_id = ?1");
     if (!statement) return Unexpected(profile_store_unavailable());
@@ -106,13 +105,13 @@ Expected<std::optional<CatalogSnapshot>, AppError> load_catalog_snapshot(Profile
     auto row = statement->step();
     if (!row) return Unexpected(profile_store_unavailable());
     if (!*row) return std::optional<CatalogSnapshot>{};
-    if (statement->column_text(0) != (*identity)->target) {
+    if (statement->column_text(0) != identity->target) {
       // The connection was edited since: the snapshot describes another database.
-      if (auto pruned = prune_catalog_snapshots(db, profile_id); !pruned) return Unexpected(std::move(pruned).error());
+      ONDREL_RETURN_IF_ERROR(prune_catalog_snapshots(db, profile_id));
       return std::optional<CatalogSnapshot>{};
     }
     return std::optional<CatalogSnapshot>{
-        CatalogSnapshot{profile_id, (*identity)->database_name, statement->column_text(1), statement->column_text(2)}};
+        CatalogSnapshot{profile_id, identity->database_name, statement->column_text(1), statement->column_text(2)}};
   });
 }
 
@@ -122,9 +121,8 @@ Expected<void, AppError> save_catalog_snapshot(ProfileStore& store, const SaveCa
     return Unexpected(invalid_application_metadata());
   }
   return store.with_connection([&](sqlite3* db) -> Expected<void, AppError> {
-    auto identity = load_connection_identity(db, request.profile_id);
-    if (!identity) return Unexpected(std::move(identity).error());
-    if (!identity->has_value()) return Unexpected(profile_not_found());
+    ONDREL_ASSIGN_OR_RETURN(auto identity, load_connection_identity(db, request.profile_id));
+    if (!identity.has_value()) return Unexpected(profile_not_found());
     auto statement = Statement::prepare(
         db,
         "INSERT INTO catalog_snapshots (profile_id, database_name, target, payload_json) VALUES (?1, ?2, ?3, ?4) "
@@ -132,8 +130,8 @@ Expected<void, AppError> save_catalog_snapshot(ProfileStore& store, const SaveCa
         "payload_json = excluded.payload_json, saved_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')");
     if (!statement) return Unexpected(profile_store_unavailable());
     statement->bind(1, request.profile_id)
-        .bind(2, (*identity)->database_name)
-        .bind(3, (*identity)->target)
+        .bind(2, identity->database_name)
+        .bind(3, identity->target)
         .bind(4, request.payload_json);
     if (!statement->run()) return Unexpected(profile_store_unavailable());
     return {};

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/expected.hpp"
+#include "base/status_macros.hpp"
 #include "core/store/migration_steps.hpp"
 #include "core/store/sqlite_connection.hpp"
 #include "core/store/store_error.hpp"
@@ -56,9 +57,8 @@ class ProfileStore {
   // Runs the operation under the store lock. The operation returns an Expected with AppError.
   template <class Operation>
   auto with_connection(Operation&& operation) -> decltype(operation(std::declval<sqlite3*>())) {
-    auto lock = ensure_usable();
-    if (!lock) return Unexpected(std::move(lock).error());
-    return operation(lock->connection());
+    ONDREL_ASSIGN_OR_RETURN(auto lock, ensure_usable());
+    return operation(lock.connection());
   }
 
   Expected<void, AppError> ensure_default_workspace();

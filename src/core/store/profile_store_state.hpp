@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/expected.hpp"
+#include "base/status_macros.hpp"
 #include "core/store/blocking_once_cell.hpp"
 #include "core/store/profile_store.hpp"
 #include "core/store/store_error.hpp"
@@ -32,9 +33,8 @@ class ProfileStoreState {
   // Runs operation(ProfileStore&) on the usable store; the operation returns an Expected with AppError.
   template <class Operation>
   auto with_store(Operation&& operation) const -> decltype(operation(std::declval<ProfileStore&>())) {
-    auto current = store();
-    if (!current) return Unexpected(std::move(current).error());
-    return operation(**current);
+    ONDREL_ASSIGN_OR_RETURN(auto current, store());
+    return operation(*current);
   }
 
   // The post-start integrity check, run once after start-up: true when the store failed it (it is

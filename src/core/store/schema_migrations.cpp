@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status_macros.hpp"
 #include "core/sql_text/identifier_quoting.hpp"
 #include "core/store/feature_schema_steps.hpp"
 #include "core/store/schema_sql.hpp"
@@ -138,9 +139,8 @@ Expected<void, AppError> migrate_catalog_snapshots(sqlite3* db) {
 
 Expected<void, AppError> migrate_agent_access(sqlite3* db) {
   return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
-    auto present = table_has_column(db, "connection_profiles", "agent_access");
-    if (!present) return Unexpected(std::move(present).error());
-    if (!*present && !execute_batch(db, schema_sql::kAgentAccessColumns)) {
+    ONDREL_ASSIGN_OR_RETURN(auto present, table_has_column(db, "connection_profiles", "agent_access"));
+    if (!present && !execute_batch(db, schema_sql::kAgentAccessColumns)) {
       return Unexpected(profile_store_unavailable());
     }
     return or_unavailable(execute_batch(db, schema_sql::kAgentTables));
@@ -149,12 +149,12 @@ Expected<void, AppError> migrate_agent_access(sqlite3* db) {
 
 Expected<void, AppError> migrate_agent_tool_set(sqlite3* db) {
   return with_transaction(db, profile_store_unavailable(), [&]() -> Expected<void, AppError> {
-    auto tool_set = table_has_column(db, "agent_clients", "tool_set");
-    if (!tool_set) return Unexpected(std::move(tool_set).error());
-    if (!*tool_set && !execute_batch(db, schema_sql::kAgentToolSetColumn)) return Unexpected(profile_store_unavailable());
-    auto result_bytes = table_has_column(db, "agent_activity", "result_bytes");
-    if (!result_bytes) return Unexpected(std::move(result_bytes).error());
-    if (!*result_bytes && !execute_batch(db, schema_sql::kAgentResultBytesColumn)) {
+    ONDREL_ASSIGN_OR_RETURN(auto tool_set, table_has_column(db, "agent_clients", "tool_set"));
+    if (!tool_set && !execute_batch(db, schema_sql::kAgentToolSetColumn)) {
+      return Unexpected(profile_store_unavailable());
+    }
+    ONDREL_ASSIGN_OR_RETURN(auto result_bytes, table_has_column(db, "agent_activity", "result_bytes"));
+    if (!result_bytes && !execute_batch(db, schema_sql::kAgentResultBytesColumn)) {
       return Unexpected(profile_store_unavailable());
     }
     return or_unavailable(execute_batch(db, schema_sql::kAgentToolSetVersion));
@@ -177,9 +177,8 @@ namespace {
 
 // Adds a profile column in its own transaction when the column is missing.
 Expected<void, AppError> add_profile_column_if_missing(sqlite3* db, std::string_view column, std::string_view batch) {
-  auto present = profile_column_exists(db, column);
-  if (!present) return Unexpected(std::move(present).error());
-  if (*present) return {};
+  ONDREL_ASSIGN_OR_RETURN(auto present, profile_column_exists(db, column));
+  if (present) return {};
   return run_in_transaction(db, batch);
 }
 
@@ -197,19 +196,16 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
   if (!execute_batch(db, schema_sql::kVersion1)) return Unexpected(profile_store_unavailable());
 
   for (int version = 2; version <= 12; ++version) {
-    auto applied = migration_applied(db, version);
-    if (!applied) return Unexpected(std::move(applied).error());
-    if (*applied) continue;
-    if (auto ran = run_in_transaction(db, schema_sql::numbered_step(version)); !ran) return ran;
+    ONDREL_ASSIGN_OR_RETURN(auto applied, migration_applied(db, version));
+    if (applied) continue;
+    ONDREL_RETURN_IF_ERROR(run_in_transaction(db, schema_sql::numbered_step(version)));
   }
 
-  if (auto ran = add_profile_column_if_missing(db, "is_sample", schema_sql::kSampleFlag); !ran) return ran;
-  if (auto ran = add_profile_column_if_missing(db, "ssh_secret", schema_sql::kSshSecrets); !ran) return ran;
-  if (auto ran = rebuild_profiles_engine_check(db); !ran) return ran;
-  if (auto ran = add_profile_column_if_missing(db, "engine_options", schema_sql::kEngineOptions); !ran) return ran;
-  if (auto ran = add_profile_column_if_missing(db, "connection_security", schema_sql::kConnectionSecurity); !ran) {
-    return ran;
-  }
+  ONDREL_RETURN_IF_ERROR(add_profile_column_if_missing(db, "is_sample", schema_sql::kSampleFlag));
+  ONDREL_RETURN_IF_ERROR(add_profile_column_if_missing(db, "ssh_secret", schema_sql::kSshSecrets));
+  ONDREL_RETURN_IF_ERROR(rebuild_profiles_engine_check(db));
+  ONDREL_RETURN_IF_ERROR(add_profile_column_if_missing(db, "engine_options", schema_sql::kEngineOptions));
+  ONDREL_RETURN_IF_ERROR(add_profile_column_if_missing(db, "connection_security", schema_sql::kConnectionSecurity));
 
   // Later steps may rely on the tables of earlier ones (agent proposals refer to schema designs and
   // agent clients), so this order is fixed.
@@ -237,7 +233,7 @@ Expected<void, AppError> run_schema_steps(sqlite3* db, const FeatureMigrationSte
       [&] { return migrate_connection_repo_links(db); },
   };
   for (const auto& step : sequence) {
-    if (auto ran = step(); !ran) return ran;
+    ONDREL_RETURN_IF_ERROR(step());
   }
   return {};
 }

@@ -1,15 +1,13 @@
 #include "core/store/secure_storage_actions.hpp"
+#include "base/status_macros.hpp"
 
 namespace ondrel::store {
 
 Expected<SecureStorageStatus, AppError> activate_secure_storage(const SecureStorageManager& manager,
                                                                 const ProfileStoreState& state) {
-  auto store = state.store();
-  if (!store) return Unexpected(std::move(store).error());
-  auto has_user_profiles = (*store)->has_user_profiles();
-  if (!has_user_profiles) return Unexpected(std::move(has_user_profiles).error());
-  auto activated = manager.activate(*has_user_profiles);
-  if (!activated) return Unexpected(std::move(activated).error());
+  ONDREL_ASSIGN_OR_RETURN(auto store, state.store());
+  ONDREL_ASSIGN_OR_RETURN(auto has_user_profiles, (store)->has_user_profiles());
+  ONDREL_RETURN_IF_ERROR(manager.activate(has_user_profiles));
   return SecureStorageStatus::secured;
 }
 
@@ -18,10 +16,9 @@ Expected<SecureStorageStatus, AppError> reset_secure_storage(
     const std::function<void(const std::shared_ptr<ProfileStore>&)>& after_install) {
   auto secured = manager.set_locked_data_aside(steps);
   if (!secured) return Unexpected(std::move(secured).error());
-  auto fresh = manager.reopen_store(steps);
-  if (!fresh) return Unexpected(std::move(fresh).error());
-  std::shared_ptr<ProfileStore> store = *fresh;
-  if (auto installed = state.install_fresh_store(store); !installed) return Unexpected(std::move(installed).error());
+  ONDREL_ASSIGN_OR_RETURN(auto fresh, manager.reopen_store(steps));
+  std::shared_ptr<ProfileStore> store = fresh;
+  ONDREL_RETURN_IF_ERROR(state.install_fresh_store(store));
   if (after_install) after_install(store);
   return *secured ? SecureStorageStatus::secured : SecureStorageStatus::bootstrap;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/status_macros.hpp"
 #include "base/utf8.hpp"
 #include "core/store/store_notes.hpp"
 #include "core/store/store_open.hpp"
@@ -127,7 +128,7 @@ Expected<bool, AppError> SecureStorageManager::activate(bool has_user_profiles) 
   if (!read_back || !read_back->has_value() || !(**read_back == key.key)) {
     return Unexpected(secure_storage_activation_failed());
   }
-  if (auto removed = key.bootstrap_store->remove(key.bootstrap_path); !removed) return Unexpected(std::move(removed).error());
+  ONDREL_RETURN_IF_ERROR(key.bootstrap_store->remove(key.bootstrap_path));
   key.secured = true;
   return true;  // read_back is wiped as it leaves scope
 }
@@ -144,7 +145,7 @@ Expected<std::shared_ptr<ProfileStore>, AppError> SecureStorageManager::open_sto
   if (!guard) return Unexpected(profile_store_unavailable());
   KeyCellContent& content = guard->content();
   if (!content) return Unexpected(content.error());
-  if (auto aside = set_empty_store_aside(store_path); !aside) return Unexpected(std::move(aside).error());
+  ONDREL_RETURN_IF_ERROR(set_empty_store_aside(store_path));
   auto opened = open_store_file(store_path, content->key, steps);
   if (opened || opened.error().code() != ErrorCode::database_key_invalid) return opened;
   if (!content->secured) {
@@ -214,9 +215,7 @@ Expected<bool, AppError> SecureStorageManager::set_locked_data_aside_at(std::uin
     }
   }
 
-  if (auto moved = move_aside(store_file_set(store_path_, bootstrap_path_), locked_tag(seconds)); !moved) {
-    return Unexpected(std::move(moved).error());
-  }
+  ONDREL_RETURN_IF_ERROR(move_aside(store_file_set(store_path_, bootstrap_path_), locked_tag(seconds)));
 
   if (content && content->secured) return true;  // the fresh store keeps the secured key
 

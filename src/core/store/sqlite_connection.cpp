@@ -1,4 +1,5 @@
 #include "core/store/sqlite_connection.hpp"
+#include "base/status_macros.hpp"
 
 namespace ondrel::store {
 
@@ -72,9 +73,8 @@ Expected<bool, SqliteFailure> Statement::step() {
 
 Expected<void, SqliteFailure> Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return Unexpected(std::move(row).error());
-    if (!*row) return {};
+    ONDREL_ASSIGN_OR_RETURN(auto row, step());
+    if (!row) return {};
   }
 }
 
@@ -101,12 +101,10 @@ namespace {
 
 template <class Read>
 auto query_first(sqlite3* db, std::string_view sql, Read read) -> Expected<decltype(read(std::declval<Statement&>())), SqliteFailure> {
-  auto statement = Statement::prepare(db, sql);
-  if (!statement) return Unexpected(std::move(statement).error());
-  auto row = statement->step();
-  if (!row) return Unexpected(std::move(row).error());
-  if (!*row) return Unexpected(SqliteFailure{SQLITE_DONE, "query returned no rows"});
-  return read(*statement);
+  ONDREL_ASSIGN_OR_RETURN(auto statement, Statement::prepare(db, sql));
+  ONDREL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return Unexpected(SqliteFailure{SQLITE_DONE, "query returned no rows"});
+  return read(statement);
 }
 
 }  // namespace
@@ -120,14 +118,12 @@ Expected<std::string, SqliteFailure> query_text(sqlite3* db, std::string_view sq
 }
 
 Expected<std::vector<std::string>, SqliteFailure> query_text_column(sqlite3* db, std::string_view sql) {
-  auto statement = Statement::prepare(db, sql);
-  if (!statement) return Unexpected(std::move(statement).error());
+  ONDREL_ASSIGN_OR_RETURN(auto statement, Statement::prepare(db, sql));
   std::vector<std::string> rows;
   for (;;) {
-    auto row = statement->step();
-    if (!row) return Unexpected(std::move(row).error());
-    if (!*row) return rows;
-    rows.push_back(statement->column_text(0));
+    ONDREL_ASSIGN_OR_RETURN(auto row, statement.step());
+    if (!row) return rows;
+    rows.push_back(statement.column_text(0));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/status_macros.hpp"
 #include "core/store/store_notes.hpp"
 
 namespace ondrel::store {
@@ -57,9 +58,7 @@ Expected<SqliteConnection, AppError> open_and_unlock(const std::filesystem::path
     return Unexpected(database_key_invalid());
   }
   if (!execute_batch(connection->get(), "PRAGMA cipher_compatibility = 4;")) return Unexpected(database_key_invalid());
-  if (auto probed = probe_store_unlock(connection->get(), file_existed); !probed) {
-    return Unexpected(std::move(probed).error());
-  }
+  ONDREL_RETURN_IF_ERROR(probe_store_unlock(connection->get(), file_existed));
   return std::move(connection).value();
 }
 
@@ -109,21 +108,17 @@ bool integrity_rows_verified(const std::vector<std::string>& rows) {
 Expected<std::shared_ptr<ProfileStore>, AppError> open_keyed_store(const std::filesystem::path& path,
                                                                    const platform::SecretBytes& key, bool file_existed,
                                                                    const FeatureMigrationSteps& steps) {
-  auto connection = open_and_unlock(path, key, file_existed);
-  if (!connection) return Unexpected(std::move(connection).error());
-  return ProfileStore::initialize(std::move(*connection), steps);
+  ONDREL_ASSIGN_OR_RETURN(auto connection, open_and_unlock(path, key, file_existed));
+  return ProfileStore::initialize(std::move(connection), steps);
 }
 
 Expected<std::shared_ptr<ProfileStore>, AppError> open_keyed_store_verified(const std::filesystem::path& path,
                                                                             const platform::SecretBytes& key,
                                                                             bool file_existed,
                                                                             const FeatureMigrationSteps& steps) {
-  auto connection = open_and_unlock(path, key, file_existed);
-  if (!connection) return Unexpected(std::move(connection).error());
-  if (auto verified = check_store_integrity(connection->get()); !verified) {
-    return Unexpected(std::move(verified).error());
-  }
-  return ProfileStore::initialize(std::move(*connection), steps);
+  ONDREL_ASSIGN_OR_RETURN(auto connection, open_and_unlock(path, key, file_existed));
+  ONDREL_RETURN_IF_ERROR(check_store_integrity(connection.get()));
+  return ProfileStore::initialize(std::move(connection), steps);
 }
 
 Expected<std::shared_ptr<ProfileStore>, AppError> open_store_file(const std::filesystem::path& path,

@@ -1,4 +1,5 @@
 #include "platform/linux/desktop_entry.hpp"
+#include "base/status_macros.hpp"
 
 #include <optional>
 #include <vector>
@@ -66,14 +67,13 @@ Expected<std::string, std::string> exec_argument(std::string_view argument) {
 
 Expected<std::string, std::string> scheme_handler_entry(std::string_view application_name, std::string_view scheme,
                                                         std::string_view executable) {
-  auto program = exec_argument(executable);
-  if (!program) return Unexpected(program.error());
+  ONDREL_ASSIGN_OR_RETURN(auto program, exec_argument(executable));
   for (const char c : application_name) {
     if (static_cast<unsigned char>(c) < 0x20) return Unexpected(std::string("the name holds a control character"));
   }
   std::string entry = "[Desktop Entry]\nType=Application\nName=";
   entry.append(application_name);
-  entry += "\nExec=" + *program + " %u\n";
+  entry += "\nExec=" + program + " %u\n";
   entry += "MimeType=x-scheme-handler/";
   entry.append(scheme);
   entry += ";\nNoDisplay=true\nTerminal=false\n";

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/link_scheme.hpp"
+#include "base/status_macros.hpp"
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/private_files.hpp"
 
@@ -49,27 +50,24 @@ Expected<std::string, std::string> read_if_present(const std::filesystem::path& 
 }  // namespace
 
 Expected<void, std::string> register_link_scheme_handler(const LinkSchemeHandler& handler) {
-  auto data_home = base_folder("XDG_DATA_HOME", ".local/share");
-  if (!data_home) return Unexpected(data_home.error());
-  auto config_home = base_folder("XDG_CONFIG_HOME", ".config");
-  if (!config_home) return Unexpected(config_home.error());
+  ONDREL_ASSIGN_OR_RETURN(auto data_home, base_folder("XDG_DATA_HOME", ".local/share"));
+  ONDREL_ASSIGN_OR_RETURN(auto config_home, base_folder("XDG_CONFIG_HOME", ".config"));
 
   const std::string desktop_file = handler.handler_id + ".desktop";
-  auto entry = xdg::scheme_handler_entry(handler.application_name, handler.scheme, handler.executable.string());
-  if (!entry) return Unexpected(entry.error());
-  if (auto written = replace_file(*data_home / "applications" / desktop_file, *entry); !written) return written;
+  ONDREL_ASSIGN_OR_RETURN(
+      auto entry, xdg::scheme_handler_entry(handler.application_name, handler.scheme, handler.executable.string()));
+  ONDREL_RETURN_IF_ERROR(replace_file(data_home / "applications" / desktop_file, entry));
 
-  auto mimeapps_path = *config_home / "mimeapps.list";
+  auto mimeapps_path = config_home / "mimeapps.list";
   // A list kept elsewhere and linked in stays a link: its target is the file to change.
   std::error_code error;
   if (std::filesystem::is_symlink(mimeapps_path, error)) {
     const auto target = std::filesystem::weakly_canonical(mimeapps_path, error);
     if (!error) mimeapps_path = target;
   }
-  auto mimeapps = read_if_present(mimeapps_path);
-  if (!mimeapps) return Unexpected(mimeapps.error());
+  ONDREL_ASSIGN_OR_RETURN(auto mimeapps, read_if_present(mimeapps_path));
   return replace_file(mimeapps_path,
-                      xdg::with_default_application(*mimeapps, "x-scheme-handler/" + handler.scheme, desktop_file));
+                      xdg::with_default_application(mimeapps, "x-scheme-handler/" + handler.scheme, desktop_file));
 }
 
 }  // namespace ondrel::platform

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/single_instance.hpp"
+#include "base/status_macros.hpp"
 
 namespace ondrel::platform {
 namespace {
@@ -86,9 +87,9 @@ Expected<std::filesystem::path, std::string> instance_dir(const SingleInstanceOp
              (options.app_identifier + "-" + std::to_string(::geteuid()));
     }
   }
-  if (auto ok = ensure_private_dir(base); !ok) return Unexpected(ok.error());
+  ONDREL_RETURN_IF_ERROR(ensure_private_dir(base));
   auto dir = base / options.app_identifier;
-  if (auto ok = ensure_private_dir(dir); !ok) return Unexpected(ok.error());
+  ONDREL_RETURN_IF_ERROR(ensure_private_dir(dir));
   return dir;
 }
 
@@ -273,15 +274,14 @@ class UnixSingleInstanceGuard final : public SingleInstanceGuard {
 
 Expected<std::unique_ptr<SingleInstanceGuard>, std::string> listen_as_instance(Fd lock,
                                                                                const std::filesystem::path& path) {
-  auto address = socket_address(path);
-  if (!address) return Unexpected(address.error());
+  ONDREL_ASSIGN_OR_RETURN(auto address, socket_address(path));
   // A socket left by an instance that ended without cleaning up; we hold the lock, so it is stale.
   ::unlink(path.c_str());
   // Non-blocking: the listener takes every waiting connection in turn and must not stop at the last.
   Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.valid()) return Unexpected(system_error("cannot create the instance socket"));
   const mode_t old_mask = ::umask(077);
-  const int bound = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un));
+  const int bound = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_un));
   ::umask(old_mask);
   if (bound != 0) return Unexpected(system_error("cannot bind " + path.string()));
   if (::listen(listener.get(), SOMAXCONN) != 0) return Unexpected(system_error("cannot listen on " + path.string()));
@@ -315,27 +315,24 @@ Handover hand_over(const std::filesystem::path& path, const std::string& bytes, 
 
 Expected<SingleInstanceClaim, std::string> claim_single_instance(const SingleInstanceOptions& options,
                                                                  const InstanceMessage& self) {
-  auto dir = instance_dir(options);
-  if (!dir) return Unexpected(dir.error());
-  const auto lock_path = *dir / "instance.lock";
-  const auto socket_path = *dir / "instance.sock";
+  ONDREL_ASSIGN_OR_RETURN(auto dir, instance_dir(options));
+  const auto lock_path = dir / "instance.lock";
+  const auto socket_path = dir / "instance.sock";
   std::size_t left_out = 0;
-  auto bytes = encode_instance_message(fit_instance_message(self, left_out));
-  if (!bytes) return Unexpected(bytes.error());
+  ONDREL_ASSIGN_OR_RETURN(auto bytes, encode_instance_message(fit_instance_message(self, left_out)));
 
   const auto deadline = Clock::now() + options.connect_deadline;
   for (;;) {
     Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) return Unexpected(system_error("cannot open " + lock_path.string()));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-      auto guard = listen_as_instance(std::move(lock), socket_path);
-      if (!guard) return Unexpected(guard.error());
-      return SingleInstanceClaim{std::move(*guard), 0};
+      ONDREL_ASSIGN_OR_RETURN(auto guard, listen_as_instance(std::move(lock), socket_path));
+      return SingleInstanceClaim{std::move(guard), 0};
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return Unexpected(system_error("cannot lock " + lock_path.string()));
 
     // Another start holds the lock: it runs, or it is about to listen.
-    switch (hand_over(socket_path, *bytes, deadline)) {
+    switch (hand_over(socket_path, bytes, deadline)) {
       case Handover::delivered:
         return SingleInstanceClaim{nullptr, left_out};
       case Handover::failed:

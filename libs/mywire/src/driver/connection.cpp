@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/status_macros.hpp"
 #include "mywire/auth.hpp"
 #include "mywire/protocol.hpp"
 #include "wirestream/watchdog.hpp"
@@ -211,15 +212,13 @@ asio::awaitable<Result<std::string_view>> Connection::read_packet() {
       begin_ += (*packet)->consumed;
       co_return (*packet)->payload;
     }
-    auto more = co_await read_more(framer_.needed());
-    if (!more) co_return failure<std::string_view>(std::move(more).error());
+    ONDREL_CO_RETURN_IF_ERROR(co_await read_more(framer_.needed()));
   }
 }
 
 asio::awaitable<Result<ReplyEvent>> Connection::next_event(Reply& reply, std::string_view& payload) {
-  auto read = co_await read_packet();
-  if (!read) co_return failure<ReplyEvent>(std::move(read).error());
-  payload = *read;
+  ONDREL_CO_ASSIGN_OR_RETURN(auto read, co_await read_packet());
+  payload = read;
   auto event = reply.on_packet(payload);
   if (!event) co_return failure<ReplyEvent>(mark_broken(std::move(event).error()));
   if (reply.done()) {
@@ -352,19 +351,18 @@ asio::awaitable<Result<void>> ResultStream::drain(Limits limits) {
   if (connection_ == nullptr) co_return Result<void>{};
   MYWIRE_SCOPE(*connection_, limits);
   for (;;) {
-    auto more = co_await advance();
-    if (!more) co_return failure<void>(std::move(more).error());
-    if (!*more) co_return Result<void>{};
+    ONDREL_CO_ASSIGN_OR_RETURN(auto more, co_await advance());
+    if (!more) co_return Result<void>{};
   }
 }
 
 // ---- commands ----
 
 asio::awaitable<Result<ResultStream>> Connection::start_stream(std::string payload, ReplyKind kind, Limits limits) {
-  if (auto ok = begin_command(payload); !ok) co_return failure<ResultStream>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(begin_command(payload));
   detail::BusyGuard busy_guard(*this);
   MYWIRE_SCOPE(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<ResultStream>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   ResultStream stream(this, kind, capabilities_);
   stream.binary_ = kind == ReplyKind::execute;
   busy_guard.hand_over();
@@ -378,16 +376,14 @@ asio::awaitable<Result<ResultStream>> Connection::stream(std::string_view sql, L
 asio::awaitable<Result<QueryResult>> Connection::collect(ResultStream& stream) {
   QueryResult out;
   for (;;) {
-    auto more = co_await stream.advance();
-    if (!more) co_return failure<QueryResult>(std::move(more).error());
-    if (!*more) co_return out;
+    ONDREL_CO_ASSIGN_OR_RETURN(auto more, co_await stream.advance());
+    if (!more) co_return out;
     ResultSet set;
     set.has_columns = stream.has_columns();
     set.columns = stream.columns();
     set.rows.reset(set.columns.size(), stream.binary_ ? RowFormat::binary : RowFormat::text);
     if (set.has_columns) {
-      auto rows = co_await stream.read_rows(set.rows, std::numeric_limits<std::size_t>::max());
-      if (!rows) co_return failure<QueryResult>(std::move(rows).error());
+      ONDREL_CO_RETURN_IF_ERROR(co_await stream.read_rows(set.rows, std::numeric_limits<std::size_t>::max()));
     }
     set.ok = stream.ok();
     out.results.push_back(std::move(set));
@@ -395,45 +391,39 @@ asio::awaitable<Result<QueryResult>> Connection::collect(ResultStream& stream) {
 }
 
 asio::awaitable<Result<QueryResult>> Connection::query(std::string_view sql, Limits limits) {
-  auto stream = co_await start_stream(encode_query(sql), ReplyKind::query, limits);
-  if (!stream) co_return failure<QueryResult>(std::move(stream).error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto stream, co_await start_stream(encode_query(sql), ReplyKind::query, limits));
   MYWIRE_SCOPE(*this, limits);
-  co_return co_await collect(*stream);
+  co_return co_await collect(stream);
 }
 
 asio::awaitable<Result<OkPacket>> Connection::query_drop(std::string_view sql, Limits limits) {
-  auto stream = co_await start_stream(encode_query(sql), ReplyKind::query, limits);
-  if (!stream) co_return failure<OkPacket>(std::move(stream).error());
-  auto drained = co_await stream->drain(limits);
-  if (!drained) co_return failure<OkPacket>(std::move(drained).error());
-  co_return stream->ok();
+  ONDREL_CO_ASSIGN_OR_RETURN(auto stream, co_await start_stream(encode_query(sql), ReplyKind::query, limits));
+  ONDREL_CO_RETURN_IF_ERROR(co_await stream.drain(limits));
+  co_return stream.ok();
 }
 
 asio::awaitable<Result<QueryResult>> Connection::execute(const Statement& statement, std::span<const Param> params,
                                                          Limits limits) {
-  auto stream = co_await stream_execute(statement, params, limits);
-  if (!stream) co_return failure<QueryResult>(std::move(stream).error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto stream, co_await stream_execute(statement, params, limits));
   MYWIRE_SCOPE(*this, limits);
-  co_return co_await collect(*stream);
+  co_return co_await collect(stream);
 }
 
 asio::awaitable<Result<ResultStream>> Connection::stream_execute(const Statement& statement,
                                                                  std::span<const Param> params, Limits limits) {
-  auto payload = encode_execute(statement.id, statement.params.size(), params);
-  if (!payload) co_return failure<ResultStream>(std::move(payload).error());
-  co_return co_await start_stream(std::move(*payload), ReplyKind::execute, std::move(limits));
+  ONDREL_CO_ASSIGN_OR_RETURN(auto payload, encode_execute(statement.id, statement.params.size(), params));
+  co_return co_await start_stream(std::move(payload), ReplyKind::execute, std::move(limits));
 }
 
 asio::awaitable<Result<Statement>> Connection::prepare(std::string_view sql, Limits limits) {
-  if (auto ok = begin_command(encode_prepare(sql)); !ok) co_return failure<Statement>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(begin_command(encode_prepare(sql)));
   detail::BusyGuard busy_guard(*this);
   MYWIRE_SCOPE(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<Statement>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   Reply reply(ReplyKind::prepare, capabilities_);
   std::string_view payload;
   while (!reply.done()) {
-    auto event = co_await next_event(reply, payload);
-    if (!event) co_return failure<Statement>(std::move(event).error());
+    ONDREL_CO_RETURN_IF_ERROR(co_await next_event(reply, payload));
   }
   if (reply.failed()) co_return failure<Statement>(server_error(reply.error()));
   const auto& info = reply.statement();
@@ -442,39 +432,35 @@ asio::awaitable<Result<Statement>> Connection::prepare(std::string_view sql, Lim
 
 asio::awaitable<Result<void>> Connection::close_statement(const Statement& statement, Limits limits) {
   // The server sends nothing back.
-  if (auto ok = begin_command(encode_close_statement(statement.id)); !ok) co_return failure<void>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(begin_command(encode_close_statement(statement.id)));
   detail::BusyGuard busy_guard(*this);
   MYWIRE_SCOPE(*this, limits);
-  auto sent = co_await flush();
-  if (!sent) co_return failure<void>(std::move(sent).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   busy_ = false;
   co_return Result<void>{};
 }
 
 asio::awaitable<Result<OkPacket>> Connection::simple_command(std::string payload, Limits limits) {
-  if (auto ok = begin_command(payload); !ok) co_return failure<OkPacket>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(begin_command(payload));
   detail::BusyGuard busy_guard(*this);
   MYWIRE_SCOPE(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<OkPacket>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   Reply reply(ReplyKind::simple, capabilities_);
   std::string_view view;
   while (!reply.done()) {
-    auto event = co_await next_event(reply, view);
-    if (!event) co_return failure<OkPacket>(std::move(event).error());
+    ONDREL_CO_RETURN_IF_ERROR(co_await next_event(reply, view));
   }
   if (reply.failed()) co_return failure<OkPacket>(server_error(reply.error()));
   co_return reply.ok();
 }
 
 asio::awaitable<Result<void>> Connection::ping(Limits limits) {
-  auto ok = co_await simple_command(encode_command(command::ping), std::move(limits));
-  if (!ok) co_return failure<void>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await simple_command(encode_command(command::ping), std::move(limits)));
   co_return Result<void>{};
 }
 
 asio::awaitable<Result<void>> Connection::init_db(std::string_view database, Limits limits) {
-  auto ok = co_await simple_command(encode_init_db(database), std::move(limits));
-  if (!ok) co_return failure<void>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await simple_command(encode_init_db(database), std::move(limits)));
   co_return Result<void>{};
 }
 
@@ -508,14 +494,13 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std
   LoginMachine machine(std::move(options.login));
   {
     MYWIRE_SCOPE(c, limits);
-    auto greeting = co_await c.read_packet();
-    if (!greeting) co_return failure<Out>(std::move(greeting).error());
-    auto action = machine.on_greeting(*greeting);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto greeting, co_await c.read_packet());
+    auto action = machine.on_greeting(greeting);
     if (!action) co_return failure<Out>(c.mark_broken(std::move(action).error()));
     if (action->kind == LoginAction::Kind::start_tls) {
       if (!options.tls_connector) co_return failure<Out>(c.mark_broken(Error{ErrorKind::usage, "TLS needs a connector", std::nullopt, {}}));
       c.framer_.append(c.out_, action->payload);
-      if (auto ok = co_await c.flush(); !ok) co_return failure<Out>(std::move(ok).error());
+      ONDREL_CO_RETURN_IF_ERROR(co_await c.flush());
       auto secured = co_await wirestream::start_tls(std::move(c.stream_), *options.tls_connector, options.host);
       if (!secured) {
         c.transport_ = nullptr;
@@ -529,11 +514,10 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std
       if (action->kind == LoginAction::Kind::send) {
         c.framer_.append(c.out_, action->payload);
         wipe(action->payload);
-        if (auto ok = co_await c.flush(); !ok) co_return failure<Out>(std::move(ok).error());
+        ONDREL_CO_RETURN_IF_ERROR(co_await c.flush());
       }
-      auto packet = co_await c.read_packet();
-      if (!packet) co_return failure<Out>(std::move(packet).error());
-      action = machine.on_packet(*packet);
+      ONDREL_CO_ASSIGN_OR_RETURN(auto packet, co_await c.read_packet());
+      action = machine.on_packet(packet);
       if (!action) co_return failure<Out>(c.mark_broken(std::move(action).error()));
     }
   }

@@ -1,5 +1,6 @@
 #include "mywire/messages.hpp"
 
+#include "base/status_macros.hpp"
 #include "byte_reader.hpp"
 #include "wire_write.hpp"
 
@@ -108,9 +109,8 @@ Result<ServerGreeting> parse_greeting(std::string_view payload) {
   g.protocol_version = r.u8("the protocol version");
   if (r.ok() && g.protocol_version == 0xFF) {
     // The server refuses before the handshake (too many connections, host blocked).
-    auto e = parse_err(payload);
-    if (!e) return ondrel::Unexpected(std::move(e).error());
-    return ondrel::Unexpected(server_error(std::move(*e)));
+    ONDREL_ASSIGN_OR_RETURN(auto e, parse_err(payload));
+    return ondrel::Unexpected(server_error(std::move(e)));
   }
   if (r.ok() && g.protocol_version != 10) {
     return fail(ErrorKind::protocol, "the server speaks protocol version " + std::to_string(g.protocol_version) +

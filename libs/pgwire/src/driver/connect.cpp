@@ -1,5 +1,6 @@
 // Opening a connection: the transport, TLS negotiation and the start-up exchange.
 #include "operation.hpp"
+#include "base/status_macros.hpp"
 #include "pgwire/auth.hpp"
 #include "pgwire/frontend.hpp"
 #include "pgwire/startup.hpp"
@@ -28,7 +29,7 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std
   if (negotiation == TlsNegotiation::prefer || negotiation == TlsNegotiation::require) {
     if (!options.tls_connector) co_return fail(ErrorKind::usage, "TLS needs a connector");
     encode_ssl_request(c.out_);
-    if (auto ok = co_await c.flush(); !ok) co_return failure<Out>(std::move(ok).error());
+    ONDREL_CO_RETURN_IF_ERROR(co_await c.flush());
     // Exactly one byte: anything after it already belongs to the TLS handshake.
     char answer = 0;
     auto [ec, n] = co_await c.stream_->read_some(std::span<char>(&answer, 1));
@@ -58,14 +59,12 @@ asio::awaitable<Result<std::unique_ptr<Connection>>> ConnectionAccess::start(std
       .tls_active = tls,
       .scram_nonce = {},
   });
-  auto first = machine.start();
-  if (!first) co_return failure<Out>(std::move(first).error());
-  c.out_ = std::move(*first);
-  if (auto ok = co_await c.flush(); !ok) co_return failure<Out>(std::move(ok).error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto first, machine.start());
+  c.out_ = std::move(first);
+  ONDREL_CO_RETURN_IF_ERROR(co_await c.flush());
   while (!machine.ready()) {
-    auto frame = co_await c.read_frame();
-    if (!frame) co_return failure<Out>(std::move(frame).error());
-    auto reply = machine.on_frame(*frame);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto frame, co_await c.read_frame());
+    auto reply = machine.on_frame(frame);
     if (!reply) co_return failure<Out>(c.mark_broken(std::move(reply).error()));
     if (!reply->empty()) {
       c.out_ = std::move(*reply);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/status_macros.hpp"
 #include "operation.hpp"
 #include "pgwire/frontend.hpp"
 #include "pgwire/startup.hpp"
@@ -103,9 +104,8 @@ asio::awaitable<Result<Frame>> Connection::read_frame() {
 
 asio::awaitable<Result<BackendMessage>> Connection::read_message() {
   for (;;) {
-    auto frame = co_await read_frame();
-    if (!frame) co_return failure<BackendMessage>(std::move(frame).error());
-    auto message = parse_backend_message(*frame);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto frame, co_await read_frame());
+    auto message = parse_backend_message(frame);
     if (!message) co_return failure<BackendMessage>(mark_broken(std::move(message).error()));
     if (auto* notice = std::get_if<Notice>(&*message)) {
       if (on_notice_) on_notice_(notice->message);
@@ -158,9 +158,8 @@ Result<void> Connection::encode_request(const Request& request) {
 
 asio::awaitable<Result<Event>> Connection::drive(Exchange& exchange, BackendMessage& message, EventSet wanted) {
   for (;;) {
-    auto read = co_await read_message();
-    if (!read) co_return failure<Event>(std::move(read).error());
-    message = std::move(*read);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto read, co_await read_message());
+    message = std::move(read);
     auto event = exchange.on_message(message);
     if (!event) co_return failure<Event>(mark_broken(std::move(event).error()));
     if (*event == Event::ready) {
@@ -176,16 +175,17 @@ asio::awaitable<Result<QueryResult>> Connection::collect(RequestKind kind) {
   ResultCollector collector(kind);
   BackendMessage message;
   for (;;) {
-    auto event = co_await drive(collector.exchange(), message, EventSet::all());
-    if (!event) co_return failure<QueryResult>(std::move(event).error());
-    if (auto ok = collector.collect(*event, message); !ok) co_return failure<QueryResult>(mark_broken(std::move(ok).error()));
-    if (*event == Event::ready) co_return collector.take();
-    if (*event == Event::copy_in) {
+    ONDREL_CO_ASSIGN_OR_RETURN(auto event, co_await drive(collector.exchange(), message, EventSet::all()));
+    if (auto ok = collector.collect(event, message); !ok) {
+      co_return failure<QueryResult>(mark_broken(std::move(ok).error()));
+    }
+    if (event == Event::ready) co_return collector.take();
+    if (event == Event::copy_in) {
       // A collected request has no data to give; the server ignores Sync during COPY, so the
       // extended form needs one more after CopyFail to end the request.
       (void)encode_copy_fail(out_, "COPY FROM STDIN is not supported for this request");
       if (kind != RequestKind::simple_query) encode_sync(out_);
-      if (auto ok = co_await flush(); !ok) co_return failure<QueryResult>(std::move(ok).error());
+      ONDREL_CO_RETURN_IF_ERROR(co_await flush());
     }
   }
 }
@@ -193,7 +193,7 @@ asio::awaitable<Result<QueryResult>> Connection::collect(RequestKind kind) {
 asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(std::vector<Request> requests,
                                                                                ondrel::Limits limits) {
   using Out = std::vector<Result<QueryResult>>;
-  if (auto ok = check_usable(); !ok) co_return failure<Out>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(check_usable());
   const std::size_t mark = out_.size();
   for (const auto& request : requests) {
     if (auto ok = encode_request(request); !ok) {
@@ -205,7 +205,7 @@ asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(s
   if (requests.empty()) co_return results;
   detail::BusyGuard busy_guard(*this, requests.size());
   detail::OpScope scope(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<Out>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   for (const auto& request : requests) {
     auto result = co_await collect(request.kind);
     if (!result && result.error().kind != ErrorKind::server) co_return failure<Out>(std::move(result).error());
@@ -217,9 +217,8 @@ asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(s
 asio::awaitable<Result<QueryResult>> Connection::execute(Request request, ondrel::Limits limits) {
   std::vector<Request> one;
   one.push_back(std::move(request));
-  auto results = co_await pipeline(std::move(one), std::move(limits));
-  if (!results) co_return failure<QueryResult>(std::move(results).error());
-  co_return std::move(results->front());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto results, co_await pipeline(std::move(one), std::move(limits)));
+  co_return std::move(results.front());
 }
 
 asio::awaitable<Result<QueryResult>> Connection::simple_query(std::string_view sql, ondrel::Limits limits) {
@@ -228,11 +227,11 @@ asio::awaitable<Result<QueryResult>> Connection::simple_query(std::string_view s
 
 asio::awaitable<Result<StatementDescription>> Connection::describe(std::string sql, std::vector<std::uint32_t> types,
                                                                    ondrel::Limits limits) {
-  auto result = co_await execute(Request::describe(std::move(sql), std::move(types)), std::move(limits));
-  if (!result) co_return failure<StatementDescription>(std::move(result).error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto result,
+                             co_await execute(Request::describe(std::move(sql), std::move(types)), std::move(limits)));
   StatementDescription d;
-  d.parameter_types = std::move(result->parameter_types);
-  if (!result->statements.empty()) d.columns = std::move(result->statements.front().columns);
+  d.parameter_types = std::move(result.parameter_types);
+  if (!result.statements.empty()) d.columns = std::move(result.statements.front().columns);
   co_return d;
 }
 

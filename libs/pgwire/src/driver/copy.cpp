@@ -1,5 +1,6 @@
 #include "pgwire/copy.hpp"
 
+#include "base/status_macros.hpp"
 #include "operation.hpp"
 #include "pgwire/frontend.hpp"
 
@@ -15,11 +16,11 @@ constexpr std::size_t copy_chunk = 1024 * 1024;
 template <class Copy>
 asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, ondrel::Limits limits, Event start,
                                                      EventSet other_statement, std::string_view what) {
-  if (auto ok = check_usable(); !ok) co_return failure<Copy>(std::move(ok).error());
-  if (auto ok = encode_request(Request::simple(std::move(sql))); !ok) co_return failure<Copy>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(check_usable());
+  ONDREL_CO_RETURN_IF_ERROR(encode_request(Request::simple(std::move(sql))));
   detail::BusyGuard busy_guard(*this, 1);
   detail::OpScope scope(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<Copy>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   Copy copy(this);
   BackendMessage message;
   const EventSet wanted = EventSet{start} | other_statement;
@@ -34,7 +35,7 @@ asio::awaitable<Result<Copy>> Connection::start_copy(std::string sql, ondrel::Li
   }
   if (*event == Event::ready) {
     copy.finished_ = true;
-    if (auto outcome = copy.exchange_.take_outcome(); !outcome) co_return failure<Copy>(std::move(outcome).error());
+    ONDREL_CO_RETURN_IF_ERROR(copy.exchange_.take_outcome());
     co_return fail(ErrorKind::usage, "the statement is not a " + std::string(what));
   }
   copy.connection_ = nullptr;
@@ -76,7 +77,7 @@ asio::awaitable<Result<bool>> CopyOut::next(std::string& out, ondrel::Limits lim
     co_return true;
   }
   finished_ = true;
-  if (auto outcome = exchange_.take_outcome(); !outcome) co_return failure<bool>(std::move(outcome).error());
+  ONDREL_CO_RETURN_IF_ERROR(exchange_.take_outcome());
   co_return false;
 }
 
@@ -125,7 +126,7 @@ asio::awaitable<Result<std::uint64_t>> CopyIn::end(ondrel::Limits limits) {
     co_return failure<std::uint64_t>(
         c.mark_broken(Error{ErrorKind::protocol, "unexpected message after COPY", std::nullopt, {}}));
   }
-  if (auto outcome = exchange_.take_outcome(); !outcome) co_return failure<std::uint64_t>(std::move(outcome).error());
+  ONDREL_CO_RETURN_IF_ERROR(exchange_.take_outcome());
   co_return rows_affected(exchange_.command_tag()).value_or(0);
 }
 

@@ -1,5 +1,6 @@
 #include "pgwire/row_stream.hpp"
 
+#include "base/status_macros.hpp"
 #include "operation.hpp"
 
 namespace pgwire {
@@ -12,12 +13,12 @@ Error copy_as_rows() { return Error{ErrorKind::usage, "COPY cannot be streamed a
 }  // namespace
 
 asio::awaitable<Result<RowStream>> Connection::stream(Request request, ondrel::Limits limits) {
-  if (auto ok = check_usable(); !ok) co_return failure<RowStream>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(check_usable());
   if (request.kind == RequestKind::describe_statement) co_return fail(ErrorKind::usage, "a description has no rows");
-  if (auto ok = encode_request(request); !ok) co_return failure<RowStream>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(encode_request(request));
   detail::BusyGuard busy_guard(*this, 1);
   detail::OpScope scope(*this, limits);
-  if (auto ok = co_await flush(); !ok) co_return failure<RowStream>(std::move(ok).error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   RowStream stream(this, request.kind);
   // Read up to the first row description, so the caller knows the columns before any batch.
   BackendMessage message;
@@ -34,7 +35,7 @@ asio::awaitable<Result<RowStream>> Connection::stream(Request request, ondrel::L
   }
   if (*event == Event::ready) {
     stream.finished_ = true;
-    if (auto outcome = stream.exchange_.take_outcome(); !outcome) co_return failure<RowStream>(std::move(outcome).error());
+    ONDREL_CO_RETURN_IF_ERROR(stream.exchange_.take_outcome());
     co_return stream;
   }
   stream.connection_ = nullptr;
@@ -89,7 +90,7 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
       }
       case Event::ready: {
         finished_ = true;
-        if (auto outcome = exchange_.take_outcome(); !outcome) co_return failure<bool>(std::move(outcome).error());
+        ONDREL_CO_RETURN_IF_ERROR(exchange_.take_outcome());
         co_return false;
       }
       default:

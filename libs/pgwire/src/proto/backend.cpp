@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/status_macros.hpp"
 #include "byte_reader.hpp"
 
 namespace pgwire {
@@ -208,14 +209,12 @@ Result<BackendMessage> parse_backend_message(const Frame& frame) {
       return c;
     }
     case 'N': {
-      auto m = parse_fields(body, 'N');
-      if (!m) return ondrel::Unexpected(std::move(m).error());
-      return Notice{std::move(*m)};
+      ONDREL_ASSIGN_OR_RETURN(auto m, parse_fields(body, 'N'));
+      return Notice{std::move(m)};
     }
     case 'E': {
-      auto m = parse_fields(body, 'E');
-      if (!m) return ondrel::Unexpected(std::move(m).error());
-      return ErrorResponse{std::move(*m)};
+      ONDREL_ASSIGN_OR_RETURN(auto m, parse_fields(body, 'E'));
+      return ErrorResponse{std::move(m)};
     }
     case 'A': {
       ByteReader r(body);

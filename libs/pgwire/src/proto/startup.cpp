@@ -1,5 +1,6 @@
 #include "pgwire/startup.hpp"
 
+#include "base/status_macros.hpp"
 #include "pgwire/frontend.hpp"
 
 namespace pgwire {
@@ -28,7 +29,7 @@ Result<std::string> StartupMachine::start() {
   params.emplace_back("client_encoding", "UTF8");
   if (options_.options) params.emplace_back("options", *options_.options);
   std::string out;
-  if (auto ok = encode_startup(out, params); !ok) return ondrel::Unexpected(std::move(ok).error());
+  ONDREL_RETURN_IF_ERROR(encode_startup(out, params));
   state_ = State::awaiting_auth;
   return out;
 }
@@ -53,9 +54,9 @@ Result<std::string> StartupMachine::on_auth(const AuthRequest& request) {
     case 3:
     case 5: {
       if (state_ != State::awaiting_auth) break;
-      if (auto has = require_password(); !has) return has;
+      ONDREL_RETURN_IF_ERROR(require_password());
       if (request.code == 3) {
-        if (auto ok = encode_password(out, *options_.password); !ok) return ondrel::Unexpected(std::move(ok).error());
+        ONDREL_RETURN_IF_ERROR(encode_password(out, *options_.password));
       } else {
         std::string answer = md5_password_answer(options_.user, *options_.password, request.data);
         auto ok = encode_password(out, answer);
@@ -68,7 +69,7 @@ Result<std::string> StartupMachine::on_auth(const AuthRequest& request) {
     }
     case 10: {
       if (state_ != State::awaiting_auth) break;
-      if (auto has = require_password(); !has) return has;
+      ONDREL_RETURN_IF_ERROR(require_password());
       bool plain = false;
       bool plus = false;
       std::string_view rest = request.data;
@@ -87,23 +88,20 @@ Result<std::string> StartupMachine::on_auth(const AuthRequest& request) {
                                              options_.tls_active,
                                              options_.scram_nonce.empty() ? make_scram_nonce() : options_.scram_nonce);
       options_.password.reset();
-      if (auto ok = encode_sasl_initial(out, scram_->mechanism(), scram_->client_first()); !ok) {
-        return ondrel::Unexpected(std::move(ok).error());
-      }
+      ONDREL_RETURN_IF_ERROR(encode_sasl_initial(out, scram_->mechanism(), scram_->client_first()));
       state_ = State::sasl_first_sent;
       return out;
     }
     case 11: {
       if (state_ != State::sasl_first_sent) break;
-      auto final_message = scram_->client_final(request.data);
-      if (!final_message) return ondrel::Unexpected(std::move(final_message).error());
-      encode_sasl_response(out, *final_message);
+      ONDREL_ASSIGN_OR_RETURN(auto final_message, scram_->client_final(request.data));
+      encode_sasl_response(out, final_message);
       state_ = State::sasl_final_sent;
       return out;
     }
     case 12: {
       if (state_ != State::sasl_final_sent) break;
-      if (auto ok = scram_->verify_server_final(request.data); !ok) return ondrel::Unexpected(std::move(ok).error());
+      ONDREL_RETURN_IF_ERROR(scram_->verify_server_final(request.data));
       scram_.reset();
       state_ = State::sasl_done;
       return out;
@@ -116,9 +114,8 @@ Result<std::string> StartupMachine::on_auth(const AuthRequest& request) {
 
 Result<std::string> StartupMachine::on_frame(const Frame& frame) {
   if (state_ == State::initial || state_ == State::ready) return fail(ErrorKind::usage, "start-up is not running");
-  auto parsed = parse_backend_message(frame);
-  if (!parsed) return ondrel::Unexpected(std::move(parsed).error());
-  auto& message = *parsed;
+  ONDREL_ASSIGN_OR_RETURN(auto parsed, parse_backend_message(frame));
+  auto& message = parsed;
   if (auto* auth = std::get_if<AuthRequest>(&message)) return on_auth(*auth);
   if (auto* error = std::get_if<ErrorResponse>(&message)) {
     Error e{ErrorKind::server, std::string(error->message.message()), std::move(error->message), {}};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_reader.hpp"
+#include "base/status_macros.hpp"
 #include "pgwire/types.hpp"
 #include "pgwire/value.hpp"
 #include "value_internal.hpp"
@@ -115,9 +116,8 @@ Result<Value> decode_array(std::string_view data) {
     }
     const auto bytes = r.bytes(static_cast<std::size_t>(len));
     if (!r.ok()) return bad("array", "element longer than the value");
-    auto v = decode_binary(element, bytes);
-    if (!v) return v;
-    a.elements.push_back(std::move(*v));
+    ONDREL_ASSIGN_OR_RETURN(auto v, decode_binary(element, bytes));
+    a.elements.push_back(std::move(v));
   }
   if (!r.at_end()) return bad("array", "bytes after the last element");
   return Value{std::move(a)};

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/status_macros.hpp"
 #include "step_deadline_stream.hpp"
 #include "quorvane/client/tls_stream.hpp"
 #include "quorvane/tds/login7.hpp"
@@ -48,18 +49,16 @@ asio::awaitable<TdsStatus> write_message(TdsByteStream& stream, TdsPacketHeader 
 asio::awaitable<TdsResult<Bytes>> read_message(TdsByteStream& stream) {
   Bytes buffer, payload;
   for (;;) {
-    auto out = TdsPacketCodec::decode(buffer);
-    if (!out) co_return fail(out.error());
-    if (out->kind == TdsPacketCodec::Outcome::Kind::Packet) {
-      put_bytes(payload, out->packet.payload);
-      if (out->packet.header.status & packet_status::EndOfMessage) co_return payload;
+    ONDREL_CO_ASSIGN_OR_RETURN(auto out, TdsPacketCodec::decode(buffer));
+    if (out.kind == TdsPacketCodec::Outcome::Kind::Packet) {
+      put_bytes(payload, out.packet.payload);
+      if (out.packet.header.status & packet_status::EndOfMessage) co_return payload;
       continue;
     }
     std::uint8_t chunk[8192];
-    auto n = co_await stream.read_some(chunk);
-    if (!n) co_return fail(n.error());
-    if (*n == 0) co_return payload;
-    buffer.insert(buffer.end(), chunk, chunk + *n);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto n, co_await stream.read_some(chunk));
+    if (n == 0) co_return payload;
+    buffer.insert(buffer.end(), chunk, chunk + n);
   }
 }
 
@@ -173,11 +172,10 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
 
   if (config.encryption == Level::Strict) {
     next_step();
-    auto made = TlsByteStream::create(std::move(stream), tls_opts);
-    if (!made) co_return fail(made.error());
-    tls = made->get();
-    stream = std::move(*made);
-    if (auto s = co_await tls->handshake(false); !s) co_return fail(s.error());
+    ONDREL_CO_ASSIGN_OR_RETURN(auto made, TlsByteStream::create(std::move(stream), tls_opts));
+    tls = made.get();
+    stream = std::move(made);
+    ONDREL_CO_RETURN_IF_ERROR(co_await tls->handshake(false));
   }
 
   next_step();
@@ -186,28 +184,24 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   prelogin.instance_name = config.instance_name;
   prelogin.fed_auth_required = std::holds_alternative<TdsAccessToken>(config.auth);
   Bytes body;
-  if (auto s = prelogin.encode(body); !s) co_return fail(s.error());
-  if (auto s = co_await write_message(*stream, TdsPacketHeader::prelogin(ctx.next_packet_id()), body, ctx.packet_size); !s) {
-    co_return fail(s.error());
-  }
-  auto answer_bytes = co_await read_message(*stream);
-  if (!answer_bytes) co_return fail(answer_bytes.error());
-  auto answer = TdsPrelogin::decode(*answer_bytes);
+  ONDREL_CO_RETURN_IF_ERROR(prelogin.encode(body));
+  ONDREL_CO_RETURN_IF_ERROR(
+      co_await write_message(*stream, TdsPacketHeader::prelogin(ctx.next_packet_id()), body, ctx.packet_size));
+  ONDREL_CO_ASSIGN_OR_RETURN(auto answer_bytes, co_await read_message(*stream));
+  auto answer = TdsPrelogin::decode(answer_bytes);
   if (!answer) co_return fail(answer.error());
   if (config.instance_name && answer->instance_name) {
     co_return fail(TdsError::protocol("server rejected the requested instance " + quoted(*config.instance_name) +
                                       " (INSTOPT validity byte was non-zero, got " + quoted(*answer->instance_name) + ")"));
   }
-  auto level = negotiate_encryption(config.encryption, answer->encryption);
-  if (!level) co_return fail(level.error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto level, negotiate_encryption(config.encryption, answer->encryption));
 
-  if (*level == Level::Off || *level == Level::On) {
+  if (level == Level::Off || level == Level::On) {
     next_step();
-    auto made = TlsByteStream::create(std::move(stream), tls_opts);
-    if (!made) co_return fail(made.error());
-    tls = made->get();
-    stream = std::move(*made);
-    if (auto s = co_await tls->handshake(true); !s) co_return fail(s.error());
+    ONDREL_CO_ASSIGN_OR_RETURN(auto made, TlsByteStream::create(std::move(stream), tls_opts));
+    tls = made.get();
+    stream = std::move(made);
+    ONDREL_CO_RETURN_IF_ERROR(co_await tls->handshake(true));
   }
 
   next_step();
@@ -229,43 +223,36 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
     carries_secret = true;
   } else if (auto* integrated = std::get_if<TdsIntegrated>(&config.auth)) {
     sspi = integrated->provider ? integrated->provider() : make_gssapi_provider();
-    auto first = sspi->first_token(config.service_principal_name());
-    if (!first) co_return fail(first.error());
-    login.set_integrated_security(std::move(*first));
+    ONDREL_CO_ASSIGN_OR_RETURN(auto first, sspi->first_token(config.service_principal_name()));
+    login.set_integrated_security(std::move(first));
   }
   config.auth = TdsUnauthenticated{};  // the configuration's copy of the secret is wiped here
   // Encryption was asked for, so a password or token must never leave in the clear.
   if (carries_secret && tls == nullptr && config.encryption != Level::NotSupported) {
     co_return fail(TdsError::protocol("refusing to send login credentials without TLS"));
   }
-  auto encoded = login.encode();
-  if (!encoded) co_return fail(encoded.error());
-  if (auto s = co_await write_message(*stream, TdsPacketHeader::login(ctx.next_packet_id()), *encoded, ctx.packet_size); !s) {
-    co_return fail(s.error());
-  }
+  ONDREL_CO_ASSIGN_OR_RETURN(auto encoded, login.encode());
+  ONDREL_CO_RETURN_IF_ERROR(
+      co_await write_message(*stream, TdsPacketHeader::login(ctx.next_packet_id()), encoded, ctx.packet_size));
 
-  if (*level == Level::Off && tls != nullptr) {
+  if (level == Level::Off && tls != nullptr) {
     // Login-only encryption: the server continues in plain TCP right after LOGIN7.
     stream = tls->release_inner();
     tls = nullptr;
   }
 
   if (sspi) {
-    auto challenge_message = co_await read_message(*stream);
-    if (!challenge_message) co_return fail(challenge_message.error());
-    auto challenge = read_sspi_token(ctx, *challenge_message);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto challenge_message, co_await read_message(*stream));
+    auto challenge = read_sspi_token(ctx, challenge_message);
     if (!challenge) co_return fail(challenge.error());
-    auto answer = sspi->respond(*challenge);
-    if (!answer) co_return fail(answer.error());
-    if (!*answer) co_return fail(TdsError::sspi("NTLM handshake produced no response to the server challenge"));
-    if (auto s = co_await write_message(*stream, TdsPacketHeader::sspi(ctx.next_packet_id()), **answer, ctx.packet_size); !s) {
-      co_return fail(s.error());
-    }
+    ONDREL_CO_ASSIGN_OR_RETURN(auto answer, sspi->respond(*challenge));
+    if (!answer) co_return fail(TdsError::sspi("NTLM handshake produced no response to the server challenge"));
+    ONDREL_CO_RETURN_IF_ERROR(
+        co_await write_message(*stream, TdsPacketHeader::sspi(ctx.next_packet_id()), *answer, ctx.packet_size));
   }
 
-  auto response = co_await read_message(*stream);
-  if (!response) co_return fail(response.error());
-  if (auto s = read_login_response(ctx, *response); !s) co_return fail(s.error());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto response, co_await read_message(*stream));
+  ONDREL_CO_RETURN_IF_ERROR(read_login_response(ctx, response));
   steps->clear_limits();
   ctx.command_timeout = config.command_timeout;
   co_return std::make_unique<TdsConnection>(std::move(stream), std::move(ctx));

@@ -1,5 +1,6 @@
 #include "quorvane/client/tds_client.hpp"
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/column_encode.hpp"
 #include "quorvane/tds/rpc_request.hpp"
 
@@ -48,9 +49,8 @@ asio::awaitable<TdsResult<std::optional<TdsResultItem>>> TdsResultStream::next_r
     Taken t = co_await take_token(limits);
     if (t.error) co_return fail(std::move(*t.error));
     if (t.end) co_return std::optional<TdsResultItem>();
-    auto item = assembler_.take(std::move(t.token));
-    if (!item) co_return fail(item.error());
-    if (*item) co_return std::move(*item);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto item, assembler_.take(std::move(t.token)));
+    if (item) co_return std::move(item);
   }
 }
 
@@ -58,15 +58,14 @@ asio::awaitable<TdsResult<std::vector<std::vector<TdsRow>>>> TdsResultStream::in
   std::vector<std::vector<TdsRow>> sets;
   std::optional<std::vector<TdsRow>> current;
   for (;;) {
-    auto item = co_await next_row(limits);
-    if (!item) co_return fail(item.error());
-    if (!*item) break;
-    if ((*item)->kind == TdsResultItem::Kind::Metadata) {
+    ONDREL_CO_ASSIGN_OR_RETURN(auto item, co_await next_row(limits));
+    if (!item) break;
+    if (item->kind == TdsResultItem::Kind::Metadata) {
       if (current) sets.push_back(std::move(*current));
       current.emplace();
     } else {
       if (!current) current.emplace();
-      current->push_back(std::move((*item)->row));
+      current->push_back(std::move(item->row));
     }
   }
   if (current) sets.push_back(std::move(*current));
@@ -74,33 +73,31 @@ asio::awaitable<TdsResult<std::vector<std::vector<TdsRow>>>> TdsResultStream::in
 }
 
 asio::awaitable<TdsResult<std::vector<TdsRow>>> TdsResultStream::into_first_result(ondrel::Limits limits) {
-  auto sets = co_await into_result_sets(std::move(limits));
-  if (!sets) co_return fail(sets.error());
-  if (sets->empty()) co_return std::vector<TdsRow>{};
-  co_return std::move(sets->front());
+  ONDREL_CO_ASSIGN_OR_RETURN(auto sets, co_await into_result_sets(std::move(limits)));
+  if (sets.empty()) co_return std::vector<TdsRow>{};
+  co_return std::move(sets.front());
 }
 
 asio::awaitable<TdsResult<TdsResultStream>> TdsClient::start_stream(ondrel::Limits limits) {
   TdsResultStream stream(*conn_);
-  if (auto s = co_await stream.forward_to_metadata(std::move(limits)); !s) co_return fail(s.error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await stream.forward_to_metadata(std::move(limits)));
   co_return std::move(stream);
 }
 
 asio::awaitable<TdsResult<TdsResultStream>> TdsClient::batch_query(std::string text, ondrel::Limits limits) {
-  if (auto s = co_await conn_->flush_stream(limits); !s) co_return fail(s.error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await conn_->flush_stream(limits));
   auto& ctx = conn_->context();
   const auto header = TdsPacketHeader::sql_batch(ctx.next_packet_id());
   const TdsSqlBatch batch{std::move(text), ctx.transaction_descriptor};
-  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return batch.encode(out); }, limits); !s) {
-    co_return fail(s.error());
-  }
+  ONDREL_CO_RETURN_IF_ERROR(co_await conn_->send(
+      header, [&](Bytes& out) { return batch.encode(out); }, limits));
   co_return co_await start_stream(std::move(limits));
 }
 
 asio::awaitable<TdsResult<TdsResultStream>> TdsClient::execute_sql(std::string text,
                                                                     std::span<const TdsColumnData> params,
                                                                     ondrel::Limits limits) {
-  if (auto s = co_await conn_->flush_stream(limits); !s) co_return fail(s.error());
+  ONDREL_CO_RETURN_IF_ERROR(co_await conn_->flush_stream(limits));
   TdsRpcRequest req;
   req.procedure.id = kSpExecuteSql;
   req.params.push_back({"stmt", 0, TdsColumnData::string(std::move(text))});
@@ -116,19 +113,18 @@ asio::awaitable<TdsResult<TdsResultStream>> TdsClient::execute_sql(std::string t
   auto& ctx = conn_->context();
   req.transaction_descriptor = ctx.transaction_descriptor;
   const auto header = TdsPacketHeader::rpc(ctx.next_packet_id());
-  if (auto s = co_await conn_->send(header, [&](Bytes& out) { return req.encode(out); }, limits); !s) {
-    co_return fail(s.error());
-  }
+  ONDREL_CO_RETURN_IF_ERROR(co_await conn_->send(
+      header, [&](Bytes& out) { return req.encode(out); }, limits));
   co_return co_await start_stream(std::move(limits));
 }
 
 asio::awaitable<TdsStatus> TdsClient::cancel_running_request(ondrel::Limits limits) {
-  if (auto s = conn_->poison_check(); !s) co_return s;
+  ONDREL_CO_RETURN_IF_ERROR(conn_->poison_check());
   if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
   const auto header = TdsPacketHeader::attention(conn_->context().next_packet_id());
   conn_->set_inconsistent(true);
   const std::span<const std::uint8_t> no_payload;
-  if (auto s = co_await conn_->send_packet(header, no_payload, limits); !s) co_return s;
+  ONDREL_CO_RETURN_IF_ERROR(co_await conn_->send_packet(header, no_payload, limits));
   conn_->set_inconsistent(false);
   for (int pass = 0;; ++pass) {
     if (pass == 4) co_return fail(TdsError::protocol("Never got a DONE token acknowledging the Attention signal."));

@@ -5,6 +5,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include "base/status_macros.hpp"
 #include "bounded.hpp"
 #include "quorvane/tds/secret.hpp"
 
@@ -50,10 +51,9 @@ asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(ondrel::Deadline 
                                                                TdsPacket& packet) {
   constexpr std::size_t kReadChunk = 16384;
   for (;;) {
-    auto out = TdsPacketCodec::decode(transport_buffer_);
-    if (!out) co_return fail(out.error());
-    if (out->kind == TdsPacketCodec::Outcome::Kind::Packet) {
-      packet = std::move(out->packet);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto out, TdsPacketCodec::decode(transport_buffer_));
+    if (out.kind == TdsPacketCodec::Outcome::Kind::Packet) {
+      packet = std::move(out.packet);
       co_return true;
     }
     const std::size_t old = transport_buffer_.size();
@@ -67,10 +67,9 @@ asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(ondrel::Deadline 
     }
     transport_buffer_.resize(old + *n);
     if (*n == 0) {
-      auto last = TdsPacketCodec::decode_eof(transport_buffer_);
-      if (!last) co_return fail(last.error());
-      if (last->kind == TdsPacketCodec::Outcome::Kind::Packet) {
-        packet = std::move(last->packet);
+      ONDREL_CO_ASSIGN_OR_RETURN(auto last, TdsPacketCodec::decode_eof(transport_buffer_));
+      if (last.kind == TdsPacketCodec::Outcome::Kind::Packet) {
+        packet = std::move(last.packet);
         co_return true;
       }
       co_return false;
@@ -99,7 +98,7 @@ asio::awaitable<TdsStatus> TdsConnection::read_packet(ondrel::Deadline deadline,
 }
 
 asio::awaitable<TdsStatus> TdsConnection::flush_stream(ondrel::Limits limits) {
-  if (auto s = poison_check(); !s) co_return s;
+  ONDREL_CO_RETURN_IF_ERROR(poison_check());
   read_buffer_.clear();
   read_pos_ = 0;
   while (!message_complete_) {
@@ -124,18 +123,18 @@ asio::awaitable<TdsStatus> TdsConnection::write_bounded(std::span<const std::uin
 
 asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode,
                                                ondrel::Limits limits) {
-  if (auto s = poison_check(); !s) co_return s;
+  ONDREL_CO_RETURN_IF_ERROR(poison_check());
   // Nothing has been written yet, so a request cancelled here leaves the connection as it was.
   if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
   const std::size_t limit = ctx_.packet_size - 8;
   Bytes body;
-  if (auto s = encode(body); !s) co_return s;
+  ONDREL_CO_RETURN_IF_ERROR(encode(body));
   inconsistent_ = true;
   for (std::size_t at = 0; at < body.size(); at += limit) {
     const std::size_t n = std::min(limit, body.size() - at);
     header.status = at + n == body.size() ? packet_status::EndOfMessage : packet_status::NormalMessage;
     const auto piece = std::span<const std::uint8_t>(body).subspan(at, n);
-    if (auto s = co_await send_packet(header, piece, limits); !s) co_return s;
+    ONDREL_CO_RETURN_IF_ERROR(co_await send_packet(header, piece, limits));
   }
   inconsistent_ = false;
   co_return TdsStatus{};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/status_macros.hpp"
 #include "openssl_text/error_queue.hpp"
 #include "quorvane/tds/packet.hpp"
 
@@ -193,10 +194,9 @@ asio::awaitable<TdsResult<bool>> TlsByteStream::fill_in() {
       }
     }
     std::uint8_t buf[16384];
-    auto got = co_await inner_->read_some(buf);
-    if (!got) co_return fail(got.error());
-    if (*got == 0) co_return false;
-    in_.insert(in_.end(), buf, buf + *got);
+    ONDREL_CO_ASSIGN_OR_RETURN(auto got, co_await inner_->read_some(buf));
+    if (got == 0) co_return false;
+    in_.insert(in_.end(), buf, buf + got);
   }
 }
 
@@ -225,10 +225,9 @@ asio::awaitable<TdsResult<std::size_t>> TlsByteStream::read_some(std::span<std::
     const int err = SSL_get_error(ssl_, r);
     if (err == SSL_ERROR_ZERO_RETURN) co_return std::size_t{0};
     if (err != SSL_ERROR_WANT_READ) co_return fail(TdsError::io(IoKind::BrokenPipe, failure(r, "TLS read").display()));
-    if (auto s = co_await flush_out(); !s) co_return fail(s.error());
-    auto more = co_await fill_in();
-    if (!more) co_return fail(more.error());
-    if (!*more) co_return std::size_t{0};
+    ONDREL_CO_RETURN_IF_ERROR(co_await flush_out());
+    ONDREL_CO_ASSIGN_OR_RETURN(auto more, co_await fill_in());
+    if (!more) co_return std::size_t{0};
   }
 }
 
@@ -239,7 +238,7 @@ asio::awaitable<TdsStatus> TlsByteStream::write_all(std::span<const std::uint8_t
     const int r = SSL_write(ssl_, bytes.data() + at, static_cast<int>(std::min<std::size_t>(bytes.size() - at, 1 << 30)));
     if (r <= 0) co_return fail(TdsError::io(IoKind::BrokenPipe, failure(r, "TLS write").display()));
     at += static_cast<std::size_t>(r);
-    if (auto s = co_await flush_out(); !s) co_return s;
+    ONDREL_CO_RETURN_IF_ERROR(co_await flush_out());
   }
   co_return TdsStatus{};
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane {
@@ -73,21 +74,20 @@ TdsStatus encode_self(const TdsColumnData& v, Bytes& out) {
   switch (v.kind()) {
     case ColumnKind::String: {
       const auto& s = std::get<std::string>(val);
-      auto u = utf16_of(s);
-      if (!u) return fail(u.error());
+      ONDREL_ASSIGN_OR_RETURN(auto u, utf16_of(s));
       out.push_back(0xE7);
       if (s.size() <= kMaxString) {
         put_u16(out, 8000);
         put_u32(out, 0);
         out.push_back(0);
-        put_u16(out, static_cast<std::uint16_t>(u->size()));
-        put_bytes(out, *u);
+        put_u16(out, static_cast<std::uint16_t>(u.size()));
+        put_bytes(out, u);
         return {};
       }
       put_u16(out, 0xFFFF);
       put_u32(out, 0);
       out.push_back(0);
-      return put_plp(out, *u);
+      return put_plp(out, u);
     }
     case ColumnKind::Binary: {
       const auto& b = std::get<Bytes>(val);
@@ -124,9 +124,8 @@ TdsStatus encode_self(const TdsColumnData& v, Bytes& out) {
       return {};
     case ColumnKind::Time: {
       const auto& t = std::get<Time>(val);
-      auto len = t.encoded_len();
-      if (!len) return fail(len.error());
-      out.insert(out.end(), {0x29, t.scale, *len});
+      ONDREL_ASSIGN_OR_RETURN(auto len, t.encoded_len());
+      out.insert(out.end(), {0x29, t.scale, len});
       return t.encode(out);
     }
     case ColumnKind::Date:
@@ -134,16 +133,14 @@ TdsStatus encode_self(const TdsColumnData& v, Bytes& out) {
       return std::get<Date>(val).encode(out);
     case ColumnKind::DateTime2: {
       const auto& d = std::get<DateTime2>(val);
-      auto len = d.time.encoded_len();
-      if (!len) return fail(len.error());
-      out.insert(out.end(), {0x2A, d.time.scale, static_cast<std::uint8_t>(*len + 3)});
+      ONDREL_ASSIGN_OR_RETURN(auto len, d.time.encoded_len());
+      out.insert(out.end(), {0x2A, d.time.scale, static_cast<std::uint8_t>(len + 3)});
       return d.encode(out);
     }
     case ColumnKind::DateTimeOffset: {
       const auto& d = std::get<DateTimeOffset>(val);
-      auto len = d.datetime2.time.encoded_len();
-      if (!len) return fail(len.error());
-      out.insert(out.end(), {0x2B, d.datetime2.time.scale, static_cast<std::uint8_t>(*len + 5)});
+      ONDREL_ASSIGN_OR_RETURN(auto len, d.datetime2.time.encoded_len());
+      out.insert(out.end(), {0x2B, d.datetime2.time.scale, static_cast<std::uint8_t>(len + 5)});
       return d.encode(out);
     }
     default: break;
@@ -176,16 +173,13 @@ TdsStatus encode_text_declared(const std::string& s, const TdsTypeInfo& declared
   Bytes encoded;
   const bool unicode = c.type == V::NText || c.type == V::NVarchar || c.type == V::NChar;
   if (unicode) {
-    auto u = utf16_of(s);
-    if (!u) return fail(u.error());
-    encoded = std::move(*u);
+    ONDREL_ASSIGN_OR_RETURN(auto u, utf16_of(s));
+    encoded = std::move(u);
   } else {
     if (!c.collation) return fail(TdsError::protocol("string column missing collation"));
-    auto enc = c.collation->encoding();
-    if (!enc) return fail(enc.error());
-    auto bytes = encode_codepage(*enc == TextEncoding::Utf16Le ? TextEncoding::Utf16Le : *enc, s);
-    if (!bytes) return fail(bytes.error());
-    encoded = std::move(*bytes);
+    ONDREL_ASSIGN_OR_RETURN(auto enc, c.collation->encoding());
+    ONDREL_ASSIGN_OR_RETURN(auto bytes, encode_codepage(enc == TextEncoding::Utf16Le ? TextEncoding::Utf16Le : enc, s));
+    encoded = std::move(bytes);
   }
   if (c.type == V::Text || c.type == V::NText) {
     if (encoded.size() > 0xFFFFFFFFull) return fail(TdsError::protocol("text value does not fit a u32 length"));
@@ -322,9 +316,8 @@ TdsStatus encode_declared(const TdsColumnData& v, Bytes& out, const TdsTypeInfo&
       }
       if (prec == nullptr || (prec->ty != V::Decimaln && prec->ty != V::Numericn)) return mismatch();
       if (null) { out.push_back(0); return {}; }
-      auto scaled = rescale(std::get<TdsNumeric>(val), prec->scale);
-      if (!scaled) return fail(scaled.error());
-      scaled->encode(out);
+      ONDREL_ASSIGN_OR_RETURN(auto scaled, rescale(std::get<TdsNumeric>(val), prec->scale));
+      scaled.encode(out);
       return {};
     }
     case ColumnKind::Xml:
@@ -349,9 +342,8 @@ TdsStatus encode_declared(const TdsColumnData& v, Bytes& out, const TdsTypeInfo&
       if (!is(V::Timen)) return mismatch();
       if (null) { out.push_back(0); return {}; }
       const auto& t = std::get<Time>(val);
-      auto len = t.encoded_len();
-      if (!len) return fail(len.error());
-      out.push_back(*len);
+      ONDREL_ASSIGN_OR_RETURN(auto len, t.encoded_len());
+      out.push_back(len);
       return t.encode(out);
     }
     case ColumnKind::Date:
@@ -362,10 +354,9 @@ TdsStatus encode_declared(const TdsColumnData& v, Bytes& out, const TdsTypeInfo&
     case ColumnKind::DateTime2: {
       if (is(V::Datetimen)) {
         if (null) { out.push_back(0); return {}; }
-        auto dt = std::get<DateTime2>(val).to_datetime();
-        if (!dt) return fail(dt.error());
+        ONDREL_ASSIGN_OR_RETURN(auto dt, std::get<DateTime2>(val).to_datetime());
         out.push_back(8);
-        dt->encode(out);
+        dt.encode(out);
         return {};
       }
       if (!is(V::Datetime2)) return mismatch();
@@ -379,18 +370,16 @@ TdsStatus encode_declared(const TdsColumnData& v, Bytes& out, const TdsTypeInfo&
                             : scaled <= 0 ? 0 : static_cast<std::uint64_t>(scaled);
         d.time.scale = target;
       }
-      auto len = d.time.encoded_len();
-      if (!len) return fail(len.error());
-      out.push_back(static_cast<std::uint8_t>(*len + 3));
+      ONDREL_ASSIGN_OR_RETURN(auto len, d.time.encoded_len());
+      out.push_back(static_cast<std::uint8_t>(len + 3));
       return d.encode(out);
     }
     case ColumnKind::DateTimeOffset: {
       if (!is(V::DatetimeOffsetn)) return mismatch();
       if (null) { out.push_back(0); return {}; }
       const auto& d = std::get<DateTimeOffset>(val);
-      auto len = d.datetime2.time.encoded_len();
-      if (!len) return fail(len.error());
-      out.push_back(static_cast<std::uint8_t>(*len + 5));
+      ONDREL_ASSIGN_OR_RETURN(auto len, d.datetime2.time.encoded_len());
+      out.push_back(static_cast<std::uint8_t>(len + 5));
       return d.encode(out);
     }
   }
@@ -436,10 +425,9 @@ std::string sql_type_declaration(const TdsColumnData& v) {
 }
 
 TdsStatus encode_xml(const XmlData& xml, Bytes& out) {
-  auto u = utf16_of(xml.data);
-  if (!u) return fail(u.error());
-  if (u->size() / 2 >= (std::size_t{1} << 31)) return fail(TdsError::protocol("xml payload byte length overflows u32"));
-  return put_plp(out, *u);
+  ONDREL_ASSIGN_OR_RETURN(auto u, utf16_of(xml.data));
+  if (u.size() / 2 >= (std::size_t{1} << 31)) return fail(TdsError::protocol("xml payload byte length overflows u32"));
+  return put_plp(out, u);
 }
 
 TdsStatus encode_column(const TdsColumnData& value, Bytes& out, const TdsTypeInfo* declared) {
@@ -466,13 +454,13 @@ TdsStatus encode_sql_variant(Bytes& out, const TdsColumnData& v) {
     case ColumnKind::F64: { simple(0x3E); std::uint64_t x; double d = std::get<double>(val); std::memcpy(&x, &d, 8); put_u64(b, x); break; }
     case ColumnKind::Bit: simple(0x32); b.push_back(std::get<bool>(val) ? 1 : 0); break;
     case ColumnKind::String: {
-      auto u = utf16_of(std::get<std::string>(val));
-      if (!u) return fail(u.error());
-      if (u->size() > 8000) {
-        return fail(TdsError::conversion("sql_variant: string of " + std::to_string(u->size()) + " bytes exceeds the 8000 byte limit"));
+      ONDREL_ASSIGN_OR_RETURN(auto u, utf16_of(std::get<std::string>(val)));
+      if (u.size() > 8000) {
+        return fail(TdsError::conversion("sql_variant: string of " + std::to_string(u.size()) +
+                                         " bytes exceeds the 8000 byte limit"));
       }
       b.insert(b.end(), {0xE7, 7, 0, 0, 0, 0, 0, 0x40, 0x1F});
-      put_bytes(b, *u);
+      put_bytes(b, u);
       break;
     }
     case ColumnKind::Guid: simple(0x24); put_guid(b, std::get<Guid>(val)); break;
@@ -499,24 +487,24 @@ TdsStatus encode_sql_variant(Bytes& out, const TdsColumnData& v) {
     case ColumnKind::Time: {
       const auto& t = std::get<Time>(val);
       b.insert(b.end(), {0x29, 1, t.scale});
-      if (auto s = t.encode(b); !s) return s;
+      ONDREL_RETURN_IF_ERROR(t.encode(b));
       break;
     }
     case ColumnKind::Date: {
       simple(0x28);
-      if (auto s = std::get<Date>(val).encode(b); !s) return s;
+      ONDREL_RETURN_IF_ERROR(std::get<Date>(val).encode(b));
       break;
     }
     case ColumnKind::DateTime2: {
       const auto& d = std::get<DateTime2>(val);
       b.insert(b.end(), {0x2A, 1, d.time.scale});
-      if (auto s = d.encode(b); !s) return s;
+      ONDREL_RETURN_IF_ERROR(d.encode(b));
       break;
     }
     case ColumnKind::DateTimeOffset: {
       const auto& d = std::get<DateTimeOffset>(val);
       b.insert(b.end(), {0x2B, 1, d.datetime2.time.scale});
-      if (auto s = d.encode(b); !s) return s;
+      ONDREL_RETURN_IF_ERROR(d.encode(b));
       break;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane {
@@ -154,12 +155,11 @@ TdsResult<Bytes> TdsLogin::encode() {
 }
 
 TdsStatus encode_login(TdsLogin& login, Bytes& out) {
-  auto encoded = login.encode();
-  if (!encoded) return fail(std::move(encoded.error()));
+  ONDREL_ASSIGN_OR_RETURN(auto encoded, login.encode());
   // Grow first, so the buffer never moves (and leaves a copy behind) once it holds the secret.
-  out.reserve(out.size() + encoded->size());
-  put_bytes(out, *encoded);
-  wipe_and_release(*encoded);
+  out.reserve(out.size() + encoded.size());
+  put_bytes(out, encoded);
+  wipe_and_release(encoded);
   return {};
 }
 

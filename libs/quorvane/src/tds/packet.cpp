@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/utf16.hpp"
 
 namespace quorvane {
@@ -64,12 +65,11 @@ TdsResult<TdsPacketCodec::Outcome> TdsPacketCodec::decode(Bytes& buffer) {
     return Outcome{};
   }
   if (length < 8) return fail(TdsError::protocol("Invalid packet length"));
-  auto header = TdsPacketHeader::decode(std::span<const std::uint8_t, 8>(buffer.data(), 8));
-  if (!header) return fail(header.error());
+  ONDREL_ASSIGN_OR_RETURN(auto header, TdsPacketHeader::decode(std::span<const std::uint8_t, 8>(buffer.data(), 8)));
   Outcome out;
   out.kind = Outcome::Kind::Packet;
   TdsPacket& packet = out.packet;
-  packet.header = *header;
+  packet.header = header;
   packet.payload.assign(buffer.begin() + 8, buffer.begin() + static_cast<std::ptrdiff_t>(length));
   buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
   return out;

@@ -1,5 +1,6 @@
 #include "quorvane/tds/rpc_request.hpp"
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/column_encode.hpp"
 #include "quorvane/tds/packet.hpp"
 #include "quorvane/tds/utf16.hpp"
@@ -24,13 +25,13 @@ TdsStatus TdsRpcRequest::encode(Bytes& out) const {
   }
   put_u16(out, option_flags);
   for (const auto& p : params) {
-    if (auto s = p.encode(out); !s) return s;
+    ONDREL_RETURN_IF_ERROR(p.encode(out));
   }
   return {};
 }
 
 TdsStatus TdsRpcParam::encode(Bytes& out) const {
-  if (auto s = write_b_varchar(out, name); !s) return s;
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, name));
   out.push_back(flags);
   if (const auto* v = std::get_if<TdsColumnData>(&value)) return encode_column(*v, out, nullptr);
   return std::get<TdsTvp>(value).encode(out);
@@ -39,14 +40,14 @@ TdsStatus TdsRpcParam::encode(Bytes& out) const {
 TdsStatus TdsTvp::encode(Bytes& out) const {
   out.push_back(0xF3);
   out.push_back(0);  // database name: always empty
-  if (auto s = write_b_varchar(out, schema); !s) return s;
-  if (auto s = write_b_varchar(out, type_name); !s) return s;
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, schema));
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, type_name));
   if (columns) {
     if (columns->size() > 0xFFFE) return fail(TdsError::protocol("table-valued parameter has too many columns"));
     put_u16(out, static_cast<std::uint16_t>(columns->size()));
     for (const auto& c : *columns) {
       put_u32(out, 0);
-      if (auto s = c.base.encode(out); !s) return s;
+      ONDREL_RETURN_IF_ERROR(c.base.encode(out));
       out.push_back(0);  // column names are not sent
     }
   } else {
@@ -61,7 +62,7 @@ TdsStatus TdsTvp::encode(Bytes& out) const {
     out.push_back(1);
     for (std::size_t i = 0; i < row.size(); ++i) {
       const TdsTypeInfo* declared = columns ? &(*columns)[i].base.ty : nullptr;
-      if (auto s = encode_column(row[i], out, declared); !s) return s;
+      ONDREL_RETURN_IF_ERROR(encode_column(row[i], out, declared));
     }
   }
   out.push_back(0);

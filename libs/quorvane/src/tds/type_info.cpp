@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/status_macros.hpp"
 #include "quorvane/tds/utf16.hpp"
 #include "quorvane/tds/wire_strings.hpp"
 
@@ -200,16 +201,16 @@ TdsStatus TdsTypeInfo::encode(Bytes& out) const {
       return {};
     }
     out.push_back(1);
-    if (auto s = write_b_varchar(out, x->schema->db_name); !s) return s;
-    if (auto s = write_b_varchar(out, x->schema->owner); !s) return s;
+    ONDREL_RETURN_IF_ERROR(write_b_varchar(out, x->schema->db_name));
+    ONDREL_RETURN_IF_ERROR(write_b_varchar(out, x->schema->owner));
     return write_us_varchar(out, x->schema->collection);
   }
   const auto* u = udt();
   out.push_back(0xF0);
   put_u16(out, u->max_byte_size);
-  if (auto s = write_b_varchar(out, u->db_name); !s) return s;
-  if (auto s = write_b_varchar(out, u->schema_name); !s) return s;
-  if (auto s = write_b_varchar(out, u->type_name); !s) return s;
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, u->db_name));
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, u->schema_name));
+  ONDREL_RETURN_IF_ERROR(write_b_varchar(out, u->type_name));
   return write_us_varchar(out, u->assembly_qualified_name);
 }
 
@@ -245,7 +246,7 @@ BaseMetaDataColumn BaseMetaDataColumn::decode(WireReader& r) {
 
 TdsStatus BaseMetaDataColumn::encode(Bytes& out) const {
   put_u16(out, flags);
-  if (auto s = ty.encode(out); !s) return s;
+  ONDREL_RETURN_IF_ERROR(ty.encode(out));
   if (const auto* s = ty.sized(); s != nullptr && is_lob(s->type)) {
     const std::string_view name = table_name ? std::string_view(*table_name) : std::string_view();
     const auto units = utf16_length(name);

@@ -1,4 +1,5 @@
 #include "quorvane/tds/values.hpp"
+#include "base/status_macros.hpp"
 
 #include <cmath>
 #include <charconv>
@@ -84,9 +85,8 @@ TdsResult<std::uint8_t> Time::encoded_len() const {
 }
 
 TdsStatus Time::encode(Bytes& out) const {
-  auto len = encoded_len();
-  if (!len) return fail(len.error());
-  const unsigned bytes = *len;
+  ONDREL_ASSIGN_OR_RETURN(auto len, encoded_len());
+  const unsigned bytes = len;
   if (increments >> (8 * bytes) != 0) {
     return fail(TdsError::protocol("time increments " + std::to_string(increments) + " do not fit the " +
                                    std::to_string(bytes) + "-byte field for scale " + std::to_string(scale)));
@@ -106,12 +106,12 @@ void SmallDateTime::encode(Bytes& out) const {
 }
 
 TdsStatus DateTime2::encode(Bytes& out) const {
-  if (auto s = time.encode(out); !s) return s;
+  ONDREL_RETURN_IF_ERROR(time.encode(out));
   return date.encode(out);
 }
 
 TdsStatus DateTimeOffset::encode(Bytes& out) const {
-  if (auto s = datetime2.encode(out); !s) return s;
+  ONDREL_RETURN_IF_ERROR(datetime2.encode(out));
   put_u16(out, static_cast<std::uint16_t>(offset));
   return {};
 }

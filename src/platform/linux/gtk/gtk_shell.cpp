@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/gtk/bridge_script.hpp"
+#include "base/status_macros.hpp"
 #include "platform/shell.hpp"
 
 namespace ondrel::platform {
@@ -635,7 +636,7 @@ class GtkShell final : public Shell {
 Expected<std::unique_ptr<Shell>, std::string> make_shell(ShellOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return Unexpected(std::string("cannot open the display"));
   auto shell = std::make_unique<GtkShell>(std::move(options));
-  if (auto started = shell->start(); !started) return Unexpected(started.error());
+  ONDREL_RETURN_IF_ERROR(shell->start());
   return std::unique_ptr<Shell>(std::move(shell));
 }
 
