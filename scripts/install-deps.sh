@@ -19,6 +19,7 @@ test_pkgs=(
   postgresql-15 postgresql-15-hypopg postgresql-client-15 mariadb-server mariadb-client
   openssh-server xvfb dbus gnome-keyring libsecret-tools
   clang libclang-rt-14-dev binutils procps iproute2
+  chromium fonts-dejavu-core
 )
 
 want=("${build_pkgs[@]}")
@@ -42,4 +43,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+"$here/install-node.sh"
 "$here/sqlcipher.sh"

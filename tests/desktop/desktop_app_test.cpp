@@ -39,17 +39,29 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr auto start_deadline = std::chrono::seconds(90);
+// The page's title bar (36 pixels along the top) and the store's state band (the status bar,
+// 24 pixels along the bottom).
 constexpr std::uint32_t page_blue = 0x1D4ED8;
+constexpr int title_bar_y = 10;
 constexpr std::uint32_t store_bootstrap_green = 0x15803D;
-constexpr std::uint32_t quit_prompt_purple = 0x7C3AED;
 constexpr std::uint32_t store_damaged_rose = 0x9F1239;
 constexpr std::uint32_t store_unavailable_amber = 0xA16207;
+constexpr int band_height = 24;
+// The recovery view: a panel 80 pixels below the title bar with a band of its own colour on top.
 constexpr std::uint32_t recovery_orange = 0xC2410C;
-constexpr std::uint32_t start_fresh_green = 0x14532D;
-constexpr int band_height = 80;
-// The page's quit prompt: a band along the top with the Quit button at 48..248 x 20..100.
-constexpr int quit_button_x = 148;
-constexpr int quit_button_y = 60;
+constexpr int recovery_band_y = 36 + 80 + 3;
+
+// The page's quit prompt: a dialog of 420 x 170 centred in the window, with a band of its own
+// colour along its top and its buttons (96 x 32, 8 apart) 20 pixels in from its lower right corner.
+constexpr std::uint32_t quit_prompt_purple = 0x7C3AED;
+struct QuitPrompt {
+  int band_x, band_y, stay_x, quit_x, buttons_y;
+};
+QuitPrompt quit_prompt_in(int x, int y, int width, int height) {
+  const int centre_x = x + width / 2;
+  const int top = y + (height - 170) / 2;
+  return {centre_x, top + 3, centre_x + 210 - 20 - 96 - 8 - 48, centre_x + 210 - 20 - 48, top + 170 - 20 - 16};
+}
 
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = start_deadline) {
   const auto deadline = Clock::now() + limit;
@@ -278,10 +290,11 @@ TEST(DesktopApp, ShowsThePageAtTheSavedPlaceAndTheStoreStateFromTheBridge) {
 
   OndrelProcess app(user, {}, "first.log");
   // The page revealed its window through reveal_main_window, inside the saved rectangle only.
-  ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << app.log();
+  ASSERT_TRUE(screen.pixel_becomes(600, 50 + title_bar_y, page_blue)) << app.log();
   EXPECT_EQ(screen.pixel(105, 55), page_blue);
+  EXPECT_EQ(screen.pixel(1095, 55), page_blue);
   EXPECT_NE(screen.pixel(95, 45), page_blue);
-  EXPECT_NE(screen.pixel(1105, 300), page_blue);
+  EXPECT_NE(screen.pixel(1105, 55), page_blue);
   // The page's get_secure_storage_status call came back through the bridge with "bootstrap": a
   // new store keeps its key in its bootstrap file while no credential store is reachable.
   EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, store_bootstrap_green)) << app.log();
@@ -323,7 +336,7 @@ TEST(DesktopApp, SecondStartHandsOverAndTheBackgroundWindowComesForward) {
   // A start by the user is handed over too, and the running instance shows its window.
   OndrelProcess user_start(user, {"query.sql"}, "second.log");
   EXPECT_EQ(user_start.wait_exit(std::chrono::seconds(30)), 0) << user_start.log();
-  EXPECT_TRUE(screen.pixel_becomes(700, 400, page_blue)) << app.log();
+  EXPECT_TRUE(screen.pixel_becomes(700, 100 + title_bar_y, page_blue)) << app.log();
   EXPECT_TRUE(shown());
   EXPECT_TRUE(app.running()) << app.log();
   // Only one window was ever made: the second starts did not run an application of their own.
@@ -340,14 +353,15 @@ TEST(DesktopApp, CloseAfterTheRevealIsRefusedAndSavesTheWindowState) {
   const auto state_file = user.data_folder() / "window-state.json";
 
   OndrelProcess app(user, {}, "first.log");
-  ASSERT_TRUE(screen.pixel_becomes(620, 400, page_blue)) << app.log();
+  ASSERT_TRUE(screen.pixel_becomes(620, 80 + title_bar_y, page_blue)) << app.log();
   const auto window = screen.window_of(app.pid());
+  const auto prompt = quit_prompt_in(120, 80, 1100, 720);
   ASSERT_TRUE(window);
 
   // The close is refused (the page is asked instead) and the tracked state is written.
   fs::remove(state_file);
   screen.request_close(*window);
-  EXPECT_TRUE(screen.pixel_becomes(620, 80 + 10, quit_prompt_purple)) << app.log();
+  EXPECT_TRUE(screen.pixel_becomes(prompt.band_x, prompt.band_y, quit_prompt_purple)) << app.log();
   ASSERT_TRUE(wait_until([&] { return fs::exists(state_file) && load_window_state(state_file).has_value(); }))
       << app.log();
   EXPECT_EQ(load_window_state(state_file), saved) << read_file(state_file);
@@ -355,7 +369,6 @@ TEST(DesktopApp, CloseAfterTheRevealIsRefusedAndSavesTheWindowState) {
             "{\n  \"version\": 1,\n  \"x\": 120,\n  \"y\": 80,\n  \"width\": 1100,\n  \"height\": 720,\n"
             "  \"maximized\": false\n}");
   EXPECT_TRUE(app.running()) << app.log();
-  EXPECT_EQ(screen.pixel(620, 400), page_blue);
 }
 
 TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
@@ -368,7 +381,8 @@ TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
   const auto wal = user.data_folder() / "ondrel-metadata.sqlite3-wal";
 
   OndrelProcess app(user, {}, "first.log");
-  ASSERT_TRUE(screen.pixel_becomes(800, 400, page_blue)) << app.log();
+  ASSERT_TRUE(screen.pixel_becomes(800, 150 + title_bar_y, page_blue)) << app.log();
+  const auto prompt = quit_prompt_in(300, 150, 1000, 700);
   // The store has opened and written its first pages to the write-ahead log.
   ASSERT_TRUE(wait_until([&] { return file_size_or_zero(wal) > 0; })) << app.log();
   const auto window = screen.window_of(app.pid());
@@ -376,16 +390,17 @@ TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
 
   // Closing the shown window asks the page; "Stay" keeps everything as it was.
   screen.request_close(*window);
-  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, quit_prompt_purple)) << app.log();
-  screen.click(300 + 272 + 100, 150 + quit_button_y);
-  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, page_blue)) << app.log();
+  ASSERT_TRUE(screen.pixel_becomes(prompt.band_x, prompt.band_y, quit_prompt_purple)) << app.log();
+  screen.click(prompt.stay_x, prompt.buttons_y);
+  ASSERT_TRUE(screen.pixel_becomes(800, 150 + title_bar_y, page_blue)) << app.log();
+  EXPECT_NE(screen.pixel(prompt.band_x, prompt.band_y), quit_prompt_purple);
   EXPECT_TRUE(app.running());
 
   // "Quit" closes through the backend's command: the exit steps run and the process ends with 0.
   screen.request_close(*window);
-  ASSERT_TRUE(screen.pixel_becomes(800, 150 + 10, quit_prompt_purple)) << app.log();
+  ASSERT_TRUE(screen.pixel_becomes(prompt.band_x, prompt.band_y, quit_prompt_purple)) << app.log();
   fs::remove(user.data_folder() / "window-state.json");
-  screen.click(300 + quit_button_x, 150 + quit_button_y);
+  screen.click(prompt.quit_x, prompt.buttons_y);
   EXPECT_EQ(app.wait_exit(std::chrono::seconds(30)), 0) << app.log();
   EXPECT_EQ(load_window_state(user.data_folder() / "window-state.json"), saved);
   EXPECT_TRUE(fs::exists(store));
@@ -394,7 +409,7 @@ TEST(DesktopApp, QuitFromThePagePromptRunsTheExitStepsAndCheckpointsTheStore) {
 
   // The ended instance left nothing that a new start could mistake for a running one.
   OndrelProcess again(user, {}, "again.log");
-  EXPECT_TRUE(screen.pixel_becomes(800, 400, page_blue)) << again.log();
+  EXPECT_TRUE(screen.pixel_becomes(800, 150 + title_bar_y, page_blue)) << again.log();
   EXPECT_TRUE(again.running()) << again.log();
 }
 
@@ -450,17 +465,15 @@ TEST(DesktopApp, AStoreThatDoesNotOpenIsShownAsItIsWithItsReason) {
     plant_key_file(user.data_folder());
     c.plant(user.data_folder());
     OndrelProcess app(user, {}, "first.log");
-    ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << app.log();
+    ASSERT_TRUE(screen.pixel_becomes(600, 50 + title_bar_y, page_blue)) << app.log();
     // The band says what the store is, not where its key lives.
     EXPECT_TRUE(screen.pixel_becomes(600, 50 + 700 - band_height / 2, c.band)) << app.log();
-    // The recovery view (a band above the store band with its Start fresh button) only for a store
-    // that cannot be read; one that cannot be reached is not set aside.
-    const int recovery_top = 50 + 700 - band_height - 120;
+    // The recovery view (with its Start fresh) only for a store that cannot be read; one that
+    // cannot be reached is not set aside.
     if (c.recovery) {
-      EXPECT_EQ(screen.pixel(800, recovery_top + 5), recovery_orange) << app.log();
-      EXPECT_EQ(screen.pixel(100 + 148, recovery_top + 60), start_fresh_green) << app.log();
+      EXPECT_EQ(screen.pixel(600, 50 + recovery_band_y), recovery_orange) << app.log();
     } else {
-      EXPECT_EQ(screen.pixel(800, recovery_top + 5), page_blue) << app.log();
+      EXPECT_NE(screen.pixel(600, 50 + recovery_band_y), recovery_orange) << app.log();
     }
     // The reason reached the error stream once.
     EXPECT_EQ(lines_starting(app.log(), "Ondrel's local store did not open: "), 1u) << app.log();
@@ -521,7 +534,7 @@ TEST(DesktopApp, AStartWithoutTheGuardRunsOnlyWhileItCanHoldTheStore) {
   const std::vector<std::string> no_guard = {"XDG_RUNTIME_DIR", "TMPDIR=" + tmp.string()};
 
   OndrelProcess first(user, {}, "first.log");
-  ASSERT_TRUE(screen.pixel_becomes(600, 300, page_blue)) << first.log();
+  ASSERT_TRUE(screen.pixel_becomes(600, 50 + title_bar_y, page_blue)) << first.log();
   OndrelProcess blocked(user, {}, "blocked.log", no_guard);
   EXPECT_EQ(blocked.wait_exit(std::chrono::seconds(30)), 1) << blocked.log();
   EXPECT_EQ(lines_starting(blocked.log(), "Ondrel is already running with the data folder "), 1u) << blocked.log();

@@ -37,7 +37,7 @@ using platform::BridgeReply;
 using platform::Shell;
 
 constexpr auto page_deadline = std::chrono::seconds(20);
-constexpr std::uint32_t page_blue = 0xFF1D4ED8;  // the page's background, as cairo stores it
+constexpr std::uint32_t page_blue = 0xFF1D4ED8;  // the page's title bar, as cairo stores it
 
 // Runs the event loop until `done` holds or the deadline passes.
 bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = page_deadline) {
@@ -162,9 +162,9 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
   ASSERT_EQ(page_reaches(shell, "document.body.dataset.bridge", "\"connected\""), "\"connected\"");
   EXPECT_EQ(desktop.reveal_calls, 1);
   EXPECT_EQ(shell.is_visible("main").value_or(false), true);
-  EXPECT_EQ(in_page(shell, "return document.getElementById('product').textContent;").value_or(""), "\"Ondrel\"");
-  EXPECT_EQ(in_page(shell, "return document.getElementById('version').textContent;").value_or(""),
-            "\"Version 1.0.0\"");
+  EXPECT_EQ(in_page(shell, "return document.querySelector('.title-bar .product').textContent;").value_or(""),
+            "\"Ondrel\"");
+  EXPECT_EQ(in_page(shell, "return document.body.dataset.version;").value_or(""), "\"1.0.0\"");
 
   struct Case {
     std::string command;
@@ -220,26 +220,26 @@ TEST(DesktopWindow, PageRevealsTheHiddenWindowAndTalksThroughTheBridge) {
 
   // Events reach the page by name.
   ASSERT_TRUE(shell.emit("native-menu-command", "\"close-tab\""));
-  ASSERT_EQ(page_reaches(shell, "document.getElementById('last-event').textContent",
-                         R"("native-menu-command: \"close-tab\"")"),
-            R"("native-menu-command: \"close-tab\"")");
+  ASSERT_EQ(page_reaches(shell, "document.body.dataset.lastEvent", R"("native-menu-command")"),
+            R"("native-menu-command")");
   EXPECT_FALSE(shell.emit("native-menu-command", "{not json"));
 
-  // What the web view shows, and what the screen shows: the page's background.
+  // What the web view shows, and what the screen shows: the page's title bar.
   TempDir dir;
   const std::string snapshot = (dir.path() / "page.png").string();
   auto captured = std::make_shared<std::optional<Expected<void, std::string>>>();
   shell.capture_page("main", snapshot, [captured](Expected<void, std::string> done) { *captured = std::move(done); });
   ASSERT_TRUE(pump_until([&] { return captured->has_value(); }));
   ASSERT_TRUE(**captured) << (*captured)->error();
-  EXPECT_EQ(pixel_at(snapshot, 600, 700), page_blue);
+  EXPECT_EQ(pixel_at(snapshot, 600, 18), page_blue);
 
   // The X server's own framebuffer, as a screenshot of the whole screen sees it.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   std::optional<std::uint32_t> centre;
   while (Clock::now() < deadline) {
     pump_until([] { return true; }, std::chrono::seconds(0));
-    if ((centre = screen_pixel(960, 540)) == page_blue) break;
+    // The 1200 x 800 window is centred on the 1920 x 1080 screen: its title bar is at y 140 to 176.
+    if ((centre = screen_pixel(960, 150)) == page_blue) break;
   }
   EXPECT_EQ(centre, page_blue) << "the window with the page is not on the screen";
 }

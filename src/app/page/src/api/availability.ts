@@ -1,0 +1,50 @@
+// Which backend features this program carries. A view whose commands the backend has not
+// registered is left out of the page rather than shown half-working.
+//
+// A command is probed by calling it with arguments that cannot be decoded (or, for the one
+// read-only command without arguments, with none): a registered command then answers its
+// argument error or its answer and never acts; an unregistered one answers the shell's
+// "Command NAME not found".
+
+import { type Bridge, toCommandError } from '../bridge';
+
+export type Feature = 'connectionTree' | 'connect' | 'profileEditor' | 'sqlRuns' | 'transactions' | 'connectionLock';
+
+// The commands a feature needs, all of which must be registered.
+export const featureCommands: Record<Feature, readonly string[]> = {
+  connectionTree: ['list_connection_tree', 'create_workspace', 'update_workspace', 'reorder_workspaces',
+    'delete_workspace', 'move_connection_profile', 'update_connection_profile_details', 'delete_connection_profile'],
+  connect: ['connect_saved_profile', 'disconnect_saved_profile'],
+  connectionLock: ['set_connection_lock'],
+  profileEditor: ['save_postgres_profile', 'test_postgres_connection'],
+  sqlRuns: ['prepare_sql', 'start_sql_query', 'ack_sql_query_batch', 'cancel_sql'],
+  transactions: ['get_editor_transaction', 'control_editor_transaction'],
+};
+
+// Commands that take no arguments and only read: probed by a plain call.
+const readOnlyWithoutArguments = new Set(['list_connection_tree']);
+
+// An argument object no command accepts: every command of the list above needs a key it lacks.
+const undecodable = { __probe__: true };
+
+export async function isRegistered(bridge: Bridge, command: string): Promise<boolean> {
+  try {
+    await bridge.invoke(command, readOnlyWithoutArguments.has(command) ? {} : undecodable);
+    return true;
+  } catch (raw) {
+    return !toCommandError(command, raw).isUnknownCommand;
+  }
+}
+
+export type Availability = Record<Feature, boolean>;
+
+export async function probeFeatures(bridge: Bridge): Promise<Availability> {
+  const names = [...new Set(Object.values(featureCommands).flat())];
+  const registered = new Map<string, boolean>();
+  await Promise.all(names.map(async (name) => registered.set(name, await isRegistered(bridge, name))));
+  const result = {} as Availability;
+  for (const feature of Object.keys(featureCommands) as Feature[]) {
+    result[feature] = featureCommands[feature].every((name) => registered.get(name) === true);
+  }
+  return result;
+}
