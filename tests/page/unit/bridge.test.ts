@@ -37,14 +37,25 @@ describe('feature probing', () => {
       'move_connection_profile', 'update_connection_profile_details', 'delete_connection_profile']) {
       fake.record(name, { err: 'must not run' });
     }
-    const features = await probeFeatures(wrapShell(fake));
-    expect(features).toEqual({
-      connectionTree: true, connect: false, profileEditor: false, sqlRuns: false, transactions: false, connectionLock: false,
+    const capabilities = await probeFeatures(wrapShell(fake));
+    expect(capabilities).toEqual({
+      features: { connectionTree: true, connect: false, profileEditor: false, sqlRuns: false, transactions: false, connectionLock: false },
+      savable: [], testable: [], ssh: false,
     });
     // Only the read-only listing ran; every other command got arguments that cannot be decoded.
     expect(fake.calls).toEqual([{ command: 'list_connection_tree', args: {} }]);
     expect(fake.probes).toContain('create_workspace');
     expect(fake.probes).toContain('cancel_sql');
+  });
+
+  it('offers each engine whose save command is registered, and its test only when that is registered too', async () => {
+    const fake = new FakeShell()
+      .record('save_postgres_profile', { ok: null }).record('test_postgres_connection', { ok: null })
+      .record('save_sqlite_profile', { ok: null });
+    const capabilities = await probeFeatures(wrapShell(fake));
+    expect(capabilities.features.profileEditor).toBe(true);
+    expect(capabilities.savable).toEqual(['postgresql', 'sqlite']);
+    expect(capabilities.testable).toEqual(['postgresql']);
   });
 
   it('counts an argument error or any backend error as registered', async () => {

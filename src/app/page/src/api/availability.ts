@@ -7,6 +7,7 @@
 // "Command NAME not found".
 
 import { type Bridge, toCommandError } from '../bridge';
+import { type Engine, saveCommandOf, testCommandOf } from './commands';
 
 export type Feature = 'connectionTree' | 'connect' | 'profileEditor' | 'sqlRuns' | 'transactions' | 'connectionLock';
 
@@ -16,7 +17,8 @@ export const featureCommands: Record<Feature, readonly string[]> = {
     'delete_workspace', 'move_connection_profile', 'update_connection_profile_details', 'delete_connection_profile'],
   connect: ['connect_saved_profile', 'disconnect_saved_profile'],
   connectionLock: ['set_connection_lock'],
-  profileEditor: ['save_postgres_profile', 'test_postgres_connection'],
+  // Any one engine's save command is enough; each engine shows only when its own is registered.
+  profileEditor: [],
   sqlRuns: ['prepare_sql', 'start_sql_query', 'ack_sql_query_batch', 'cancel_sql'],
   transactions: ['get_editor_transaction', 'control_editor_transaction'],
 };
@@ -38,13 +40,26 @@ export async function isRegistered(bridge: Bridge, command: string): Promise<boo
 
 export type Availability = Record<Feature, boolean>;
 
-export async function probeFeatures(bridge: Bridge): Promise<Availability> {
-  const names = [...new Set(Object.values(featureCommands).flat())];
+export interface Capabilities {
+  features: Availability;
+  // Engines whose profiles can be saved, and those whose settings can be tested.
+  savable: Engine[];
+  testable: Engine[];
+  ssh: boolean;
+}
+
+export async function probeFeatures(bridge: Bridge): Promise<Capabilities> {
+  const engines = Object.keys(saveCommandOf) as Engine[];
+  const names = [...new Set([...Object.values(featureCommands).flat(), ...Object.values(saveCommandOf),
+    ...Object.values(testCommandOf), 'pending_ssh_host_key'])];
   const registered = new Map<string, boolean>();
   await Promise.all(names.map(async (name) => registered.set(name, await isRegistered(bridge, name))));
-  const result = {} as Availability;
+  const savable = engines.filter((engine) => registered.get(saveCommandOf[engine]) === true);
+  const testable = engines.filter((engine) => registered.get(testCommandOf[engine]) === true);
+  const features = {} as Availability;
   for (const feature of Object.keys(featureCommands) as Feature[]) {
-    result[feature] = featureCommands[feature].every((name) => registered.get(name) === true);
+    features[feature] = featureCommands[feature].every((name) => registered.get(name) === true);
   }
-  return result;
+  features.profileEditor = savable.length > 0;
+  return { features, savable, testable, ssh: registered.get('pending_ssh_host_key') === true };
 }

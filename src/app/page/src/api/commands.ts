@@ -3,6 +3,7 @@
 
 import type { Bridge } from '../bridge';
 import type {
+  AckSqlQueryBatchRequest,
   ConnectionTree,
   ExecuteSqlRequest,
   PostgresConnectionRequest,
@@ -113,14 +114,7 @@ export class Api {
   startSqlQuery(request: ExecuteSqlRequest) {
     return this.bridge.invoke<SqlQueryStarted>('start_sql_query', { request });
   }
-  ackSqlQueryBatch(request: {
-    protocolVersion: number;
-    jobId: string;
-    generation: string;
-    statementId: string;
-    resultSetId: string;
-    sequence: number;
-  }) {
+  ackSqlQueryBatch(request: AckSqlQueryBatchRequest) {
     return this.bridge.invoke<null>('ack_sql_query_batch', { request });
   }
   cancelSql(jobId: string, generation: string) {

@@ -258,13 +258,17 @@ export interface SqlColumnMetadata {
   nullable: boolean | null;
 }
 
-interface SqlBatchHeader {
+// The identity of one batch: also what acknowledging it sends back.
+export interface AckSqlQueryBatchRequest {
   protocolVersion: number;
   jobId: string;
   generation: string;
   statementId: string;
   resultSetId: string;
   sequence: number;
+}
+
+interface SqlBatchHeader extends AckSqlQueryBatchRequest {
   rowOffset: number;
   startOffset: number;
   endOffset: number;

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { type Bridge, describeError, toCommandError } from '../bridge';
 import { Api } from '../api/commands';
-import { type Availability, isRegistered, probeFeatures } from '../api/availability';
+import { type Capabilities, probeFeatures } from '../api/availability';
 import type { ProfileSummary } from '../api/types';
 import { TreeStore } from '../connections/tree_store';
 import { type ProfileForm, formFromProfile, isEngine, newProfileForm } from '../connections/profile_form';
@@ -17,11 +17,9 @@ import { SqlTab, type SqlTabModel } from './sql_tab';
 
 export type StoreState = 'pending' | 'bootstrap' | 'secured' | 'unavailable' | 'failed' | 'damaged';
 
-interface Startup {
-  features: Availability;
+interface Startup extends Capabilities {
   store: StoreState;
   storeText: string;
-  ssh: boolean;
 }
 
 // A version 4 UUID for an editor. getRandomValues exists in every context; randomUUID only in
@@ -58,12 +56,8 @@ async function storeState(api: Api): Promise<{ store: StoreState; storeText: str
 }
 
 async function start(api: Api, bridge: Bridge): Promise<Startup> {
-  const [features, store, ssh] = await Promise.all([
-    probeFeatures(bridge),
-    storeState(api),
-    isRegistered(bridge, 'pending_ssh_host_key'),
-  ]);
-  return { features, ssh, ...store };
+  const [capabilities, store] = await Promise.all([probeFeatures(bridge), storeState(api)]);
+  return { ...capabilities, ...store };
 }
 
 export function App({ bridge }: { bridge: Bridge }) {
@@ -86,7 +80,7 @@ export function App({ bridge }: { bridge: Bridge }) {
   const runStartup = () => {
     start(api, bridge).then(setStartup, (error) => setStartup({
       features: { connectionTree: false, connect: false, profileEditor: false, sqlRuns: false, transactions: false, connectionLock: false },
-      store: 'failed', storeText: describeError(error), ssh: false,
+      savable: [], testable: [], ssh: false, store: 'failed', storeText: describeError(error),
     }));
   };
 
@@ -134,7 +128,7 @@ export function App({ bridge }: { bridge: Bridge }) {
     if (profile && workspace && environmentId) {
       setProfileForm(formFromProfile(profile, workspace.id, environmentId, workspace.color));
     } else {
-      setProfileForm(newProfileForm('postgresql', workspace?.id ?? null, environmentId ?? workspace?.environments[0]?.id ?? null,
+      setProfileForm(newProfileForm(startup.savable[0] ?? 'postgresql', workspace?.id ?? null, environmentId ?? workspace?.environments[0]?.id ?? null,
         workspace?.color ?? 'blue'));
     }
   };
@@ -177,7 +171,7 @@ export function App({ bridge }: { bridge: Bridge }) {
           ))}
           {profileForm ? (
             <ProfileEditor key={profileForm.profileId ?? 'new'} api={api} initial={profileForm} workspaces={tree.tree.workspaces}
-              sshAvailable={startup.ssh}
+              sshAvailable={startup.ssh} engines={startup.savable} testable={startup.testable}
               onClose={() => setProfileForm(null)}
               onSaved={(profileId) => {
                 setProfileForm(null);

@@ -24,6 +24,9 @@ interface Props {
   initial: ProfileForm;
   workspaces: WorkspaceSummary[];
   sshAvailable: boolean;
+  // Engines whose save (and test) commands the backend carries.
+  engines: Engine[];
+  testable: Engine[];
   onSaved: (profileId: string) => void;
   onClose: () => void;
 }
@@ -37,7 +40,7 @@ function Field({ id, label, children }: { id: string; label: string; children: C
   );
 }
 
-export function ProfileEditor({ api, initial, workspaces, sshAvailable, onSaved, onClose }: Props) {
+export function ProfileEditor({ api, initial, workspaces, sshAvailable, engines, testable, onSaved, onClose }: Props) {
   const [form, setForm] = useState<ProfileForm>(initial);
   const [busy, setBusy] = useState<'test' | 'save' | null>(null);
   const [tested, setTested] = useState<SessionSummary | null>(null);
@@ -102,7 +105,8 @@ export function ProfileEditor({ api, initial, workspaces, sshAvailable, onSaved,
                 const engine = (event.target as HTMLSelectElement).value as Engine;
                 update({ engine, port: String(defaultPorts[engine]) });
               }}>
-              {(Object.keys(engineLabels) as Engine[]).map((engine) => <option key={engine} value={engine}>{engineLabels[engine]}</option>)}
+              {(Object.keys(engineLabels) as Engine[]).filter((engine) => engines.includes(engine) || engine === form.engine)
+                .map((engine) => <option key={engine} value={engine}>{engineLabels[engine]}</option>)}
             </select>
           </Field>
           <Field id="profile-name" label="Name"><input id="profile-name" {...text('customName')} /></Field>
@@ -223,10 +227,12 @@ export function ProfileEditor({ api, initial, workspaces, sshAvailable, onSaved,
         ) : null}
         <div class="dialog-actions">
           <button type="button" onClick={onClose}>Close</button>
-          <button type="button" disabled={busy !== null || problems.length > 0} onClick={() => void test()}>
-            {busy === 'test' ? 'Testing…' : 'Test connection'}
-          </button>
-          <button type="submit" class="primary" disabled={busy !== null || problems.length > 0}>{busy === 'save' ? 'Saving…' : 'Save'}</button>
+          {testable.includes(form.engine) ? (
+            <button type="button" disabled={busy !== null || problems.length > 0} onClick={() => void test()}>
+              {busy === 'test' ? 'Testing…' : 'Test connection'}
+            </button>
+          ) : null}
+          <button type="submit" class="primary" disabled={busy !== null || problems.length > 0 || !engines.includes(form.engine)}>{busy === 'save' ? 'Saving…' : 'Save'}</button>
         </div>
       </form>
     </section>
