@@ -61,12 +61,50 @@ describe('the connection tree', () => {
     await row.getByRole('button', { name: `Connect ${profile.customName}` }).click();
     await expect.poll(() => row.getAttribute('data-state')).toBe('connected');
     expect(await callsOf(page, 'connect_saved_profile')).toEqual([{ profileId: profile.id }]);
+    await row.getByRole('button', { name: `Disconnect ${profile.customName}` }).click();
+    await expect.poll(() => row.getAttribute('data-state')).toBe('offline');
+    expect(await callsOf(page, 'disconnect_saved_profile')).toEqual([{ profileId: profile.id }]);
+    expect(await row.locator('.profile-status').textContent()).toBe('Disconnected');
 
+    await row.getByRole('button', { name: `Connect ${profile.customName}` }).click();
+    await expect.poll(() => row.getAttribute('data-state')).toBe('connected');
     await emit(page, 'profile-connection-changed', {
       status: { profileId: profile.id, state: 'offline', message: 'Disconnected after 15 minutes without activity.' }, reason: 'idle',
     });
     await expect.poll(() => row.getAttribute('data-state')).toBe('offline');
     expect(await row.locator('.profile-status').textContent()).toBe('Disconnected after 15 minutes without activity.');
+    await close();
+  });
+
+  it('renames a profile in place and moves it to another environment by dragging', async () => {
+    const { page, errors, close } = await openPage(fullBackend());
+    const row = page.locator(`.profile[data-profile="${profile.customName}"]`);
+    await row.locator('.profile-row').focus();
+    await page.keyboard.press('F2');
+    await page.locator('#profile-new-name').fill('Local PG 15');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => callsOf(page, 'update_connection_profile_details')).toEqual([{
+      request: {
+        profileId: profile.id,
+        workspace: { id: tree.workspaces[0].id, newName: null, color: 'emerald' },
+        environment: { id: tree.workspaces[0].environments[0].id, newName: null },
+        customName: 'Local PG 15',
+      },
+    }]);
+    await row.dragTo(page.locator('.workspace[data-workspace="Clients"] .environment-row'));
+    await expect.poll(() => callsOf(page, 'move_connection_profile')).toEqual([
+      { profileId: profile.id, workspaceId: tree.workspaces[1].id, environmentId: tree.workspaces[1].environments[0].id },
+    ]);
+    expect(await callsOf(page, 'reorder_workspaces')).toEqual([]);
+    expect(errors).toEqual([]);
+    await close();
+  });
+
+  it('reorders workspaces by dragging one onto another', async () => {
+    const { page, close } = await openPage(fullBackend());
+    await page.locator('.workspace[data-workspace="Clients"] .workspace-row')
+      .dragTo(page.locator('.workspace[data-workspace="Local"] .workspace-row'));
+    await expect.poll(() => callsOf(page, 'reorder_workspaces')).toEqual([{ workspaceIds: [tree.workspaces[1].id, tree.workspaces[0].id] }]);
     await close();
   });
 
@@ -151,7 +189,7 @@ describe('the profile editor', () => {
     const { page, close } = await openPage(fullBackend());
     const row = page.locator(`.profile[data-profile="${profile.customName}"] .profile-row`);
     await row.focus();
-    await page.keyboard.press('F2');
+    await page.keyboard.press('Control+e');
     expect(await page.locator('#profile-password').inputValue()).toBe('');
     expect(await page.locator('#profile-password').getAttribute('placeholder')).toBe('Stored: leave empty to keep it');
     expect(await page.locator('#profile-engine').isDisabled()).toBe(true);

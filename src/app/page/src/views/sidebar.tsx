@@ -17,6 +17,7 @@ export interface SidebarActions {
 
 type Pending =
   | { kind: 'workspace'; workspace: WorkspaceSummary | null }
+  | { kind: 'renameProfile'; profile: ProfileSummary; workspace: WorkspaceSummary; environmentId: string }
   | { kind: 'deleteWorkspace'; workspace: WorkspaceSummary }
   | { kind: 'deleteProfile'; profile: ProfileSummary };
 
@@ -26,7 +27,8 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
   useSubscription(store);
   const [pending, setPending] = useState<Pending | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [dragged, setDragged] = useState<string | null>(null);
+  // What is being dragged: a workspace (to reorder) or a profile (to move to an environment).
+  const [dragged, setDragged] = useState<{ kind: 'workspace' | 'profile'; id: string } | null>(null);
 
   const attempt = async (work: () => Promise<unknown>) => {
     try {
@@ -51,11 +53,12 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
       <ul class="tree" role="tree">
         {store.tree.workspaces.map((workspace) => (
           <li key={workspace.id} role="treeitem" aria-expanded="true" class="workspace" data-workspace={workspace.name}
-            draggable onDragStart={() => setDragged(workspace.id)} onDragEnd={() => setDragged(null)}
-            onDragOver={(event) => { if (dragged) event.preventDefault(); }}
+            draggable onDragStart={() => setDragged({ kind: 'workspace', id: workspace.id })} onDragEnd={() => setDragged(null)}
+            onDragOver={(event) => { if (dragged?.kind === 'workspace') event.preventDefault(); }}
             onDrop={(event) => {
+              if (dragged?.kind !== 'workspace') return;
               event.preventDefault();
-              if (dragged) reorder(droppedWorkspaceIds(store.tree, dragged, workspace.id));
+              reorder(droppedWorkspaceIds(store.tree, dragged.id, workspace.id));
               setDragged(null);
             }}>
             <div class="workspace-row" tabIndex={0}
@@ -85,7 +88,16 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
             <ul role="group">
               {workspace.environments.map((environment) => (
                 <li key={environment.id} role="treeitem" aria-expanded="true" class="environment">
-                  <div class="environment-row">
+                  <div class="environment-row"
+                    onDragOver={(event) => { if (dragged?.kind === 'profile') event.preventDefault(); }}
+                    onDrop={(event) => {
+                      if (dragged?.kind !== 'profile') return;
+                      event.preventDefault();
+                      event.stopPropagation();
+                      const profileId = dragged.id;
+                      setDragged(null);
+                      void attempt(async () => store.replace(await api.moveConnectionProfile(profileId, workspace.id, environment.id)));
+                    }}>
                     <span class={`classification class-${environment.classification}`}>{environment.name}</span>
                   </div>
                   <ul role="group">
@@ -93,6 +105,9 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
                       <ProfileRow key={profile.id} profile={profile} store={store} canConnect={canConnect} canLock={canLock}
                         onOpen={() => actions.openEditor(profile)}
                         onEdit={() => actions.editProfile(profile, workspace.id, environment.id)}
+                        onRename={() => setPending({ kind: 'renameProfile', profile, workspace, environmentId: environment.id })}
+                        onDragStart={() => setDragged({ kind: 'profile', id: profile.id })}
+                        onDragEnd={() => setDragged(null)}
                         onDelete={() => setPending({ kind: 'deleteProfile', profile })}
                         onError={setError} />
                     ))}
@@ -114,6 +129,22 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
             ? await api.updateWorkspace(target.id, name, color)
             : await api.createWorkspace(name, color)));
           setPending(null);
+        }} />
+      ) : null}
+      {pending?.kind === 'renameProfile' ? (
+        <RenameDialog name={pending.profile.customName} onDone={(name) => {
+          const target = pending;
+          setPending(null);
+          if (name === null) return;
+          void attempt(async () => {
+            await api.updateProfileDetails({
+              profileId: target.profile.id,
+              workspace: { id: target.workspace.id, newName: null, color: target.workspace.color },
+              environment: { id: target.environmentId, newName: null },
+              customName: name,
+            });
+            await store.load();
+          });
         }} />
       ) : null}
       {pending?.kind === 'deleteWorkspace' ? (
@@ -138,9 +169,10 @@ export function Sidebar({ api, store, actions, canConnect, canLock }: {
   );
 }
 
-function ProfileRow({ profile, store, canConnect, canLock, onOpen, onEdit, onDelete, onError }: {
+function ProfileRow({ profile, store, canConnect, canLock, onOpen, onEdit, onRename, onDelete, onDragStart, onDragEnd, onError }: {
   profile: ProfileSummary; store: TreeStore; canConnect: boolean; canLock: boolean;
-  onOpen: () => void; onEdit: () => void; onDelete: () => void; onError: (text: string | null) => void;
+  onOpen: () => void; onEdit: () => void; onRename: () => void; onDelete: () => void;
+  onDragStart: () => void; onDragEnd: () => void; onError: (text: string | null) => void;
 }) {
   const busy = store.busy.has(profile.id);
   const auto = store.autoConnect.get(profile.id);
@@ -150,11 +182,13 @@ function ProfileRow({ profile, store, canConnect, canLock, onOpen, onEdit, onDel
     work().catch((failure) => onError(describeError(failure)));
   };
   return (
-    <li role="treeitem" class="profile" data-profile={profile.customName} data-state={state} data-locked={profile.locked}>
+    <li role="treeitem" class="profile" data-profile={profile.customName} data-state={state} data-locked={profile.locked}
+      draggable onDragStart={(event) => { event.stopPropagation(); onDragStart(); }} onDragEnd={onDragEnd}>
       <div class="profile-row" tabIndex={0} onDblClick={onOpen}
         onKeyDown={(event) => {
           if (event.key === 'Enter') { event.preventDefault(); onOpen(); }
-          else if (event.key === 'F2') { event.preventDefault(); onEdit(); }
+          else if (event.key === 'F2') { event.preventDefault(); onRename(); }
+          else if (event.key === 'e' && event.ctrlKey) { event.preventDefault(); onEdit(); }
           else if (event.key === 'Delete') { event.preventDefault(); onDelete(); }
         }}>
         <span class={`state-dot state-${state}`} title={profile.statusMessage ?? state} aria-label={state} />
@@ -174,7 +208,8 @@ function ProfileRow({ profile, store, canConnect, canLock, onOpen, onEdit, onDel
               onClick={() => act(() => store.setLocked(profile.id, !profile.locked))}>{profile.locked ? 'Unlock' : 'Lock'}</button>
           ) : null}
           <button type="button" class="icon" title="Open SQL editor" aria-label={`Open SQL editor on ${profile.customName}`} onClick={onOpen}>SQL</button>
-          <button type="button" class="icon" title="Edit connection" aria-label={`Edit ${profile.customName}`} onClick={onEdit}>Edit</button>
+          <button type="button" class="icon" title="Rename (F2)" aria-label={`Rename ${profile.customName}`} onClick={onRename}>Rename</button>
+          <button type="button" class="icon" title="Edit connection (Ctrl+E)" aria-label={`Edit ${profile.customName}`} onClick={onEdit}>Edit</button>
           <button type="button" class="icon" title="Delete connection" aria-label={`Delete ${profile.customName}`} onClick={onDelete}>Delete</button>
         </span>
       </div>
@@ -207,6 +242,24 @@ function WorkspaceDialog({ workspace, onDone }: { workspace: WorkspaceSummary | 
         <div class="dialog-actions">
           <button type="button" onClick={() => onDone(null, color)}>Cancel</button>
           <button type="submit" class="primary">{workspace ? 'Save' : 'Create'}</button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}
+
+function RenameDialog({ name, onDone }: { name: string; onDone: (name: string | null) => void }) {
+  const [value, setValue] = useState(name);
+  return (
+    <Dialog id="rename-profile" title="Rename connection" onDismiss={() => onDone(null)}>
+      <form onSubmit={(event) => { event.preventDefault(); onDone(value); }}>
+        <div class="field">
+          <label for="profile-new-name">Name</label>
+          <input id="profile-new-name" value={value} onInput={(event) => setValue((event.target as HTMLInputElement).value)} required />
+        </div>
+        <div class="dialog-actions">
+          <button type="button" onClick={() => onDone(null)}>Cancel</button>
+          <button type="submit" class="primary">Rename</button>
         </div>
       </form>
     </Dialog>
