@@ -32,9 +32,15 @@ std::string error(const char* code, const char* text) {
   return msg('E', std::string("SERROR") + '\0' + "C" + code + '\0' + "M" + text + '\0' + '\0');
 }
 
-// Runs a collector over server bytes; the first failure is returned.
-Result<ResultCollector*> run(ResultCollector& collector, const std::string& bytes) {
-  std::string_view rest = bytes;
+// Feeds every message of `bytes` that belongs to the request to `machine` (an Exchange or a
+// ResultCollector); the last event or the first failure is returned. Decoded messages view their
+// bytes, so the bytes are kept.
+template <class Machine>
+Result<Event> feed(Machine& machine, std::string bytes) {
+  static std::deque<std::string> kept;
+  kept.push_back(std::move(bytes));
+  std::string_view rest = kept.back();
+  Result<Event> last = fail(ErrorKind::usage, "no message");
   while (!rest.empty()) {
     auto frame = next_frame(rest);
     if (!frame || !*frame) return fail(ErrorKind::protocol, "bad test bytes");
@@ -42,9 +48,15 @@ Result<ResultCollector*> run(ResultCollector& collector, const std::string& byte
     auto message = parse_backend_message(**frame);
     if (!message) return ondrel::Unexpected(message.error());
     if (is_asynchronous(*message)) continue;
-    auto event = collector.on_message(*message);
-    if (!event) return ondrel::Unexpected(event.error());
+    last = machine.on_message(*message);
+    if (!last) return last;
   }
+  return last;
+}
+
+Result<ResultCollector*> run(ResultCollector& collector, const std::string& bytes) {
+  auto last = feed(collector, bytes);
+  if (!last) return ondrel::Unexpected(std::move(last).error());
   return &collector;
 }
 
@@ -87,25 +99,6 @@ TEST(PgwireExchange, DescribeGivesParameterAndColumnTypes) {
   EXPECT_EQ(result->parameter_types, (std::vector<std::uint32_t>{23, 25}));
   ASSERT_EQ(result->statements.size(), 1u);
   EXPECT_EQ(result->statements[0].columns[0].type_oid, 1700u);
-}
-
-// Feeds every message of `bytes` to the exchange; the first refusal is returned. Decoded
-// messages view their bytes, so the bytes are kept.
-Result<Event> feed(Exchange& exchange, std::string bytes) {
-  static std::deque<std::string> kept;
-  kept.push_back(std::move(bytes));
-  std::string_view rest = kept.back();
-  Result<Event> last = fail(ErrorKind::usage, "no message");
-  while (!rest.empty()) {
-    auto frame = next_frame(rest);
-    if (!frame || !*frame) return fail(ErrorKind::protocol, "bad test bytes");
-    rest.remove_prefix((*frame)->size());
-    auto message = parse_backend_message(**frame);
-    if (!message) return ondrel::Unexpected(message.error());
-    last = exchange.on_message(*message);
-    if (!last) return last;
-  }
-  return last;
 }
 
 // What a driver needs once a request is answered is kept by the exchange as the messages pass.
