@@ -1,32 +1,192 @@
 #pragma once
-// The long-lived owner of what database connections share: the shutdown gate, and the path of the
-// sample database that the sample connection opens.
+// The long-lived owner of every live database connection: one registry of shared sessions per
+// engine family, the editors' own sessions and the tables around them (lost editors, open and
+// rolled-back transactions, running SQL jobs, prepared plans), per-profile bookkeeping (last use,
+// session epochs, open locks), the sample database path, and the shutdown gate every piece of SQL
+// work passes.
+//
+// Lock order: a command completes its SQL-work permit (the gate, then the profile locks) before it
+// takes any table here. Registries held together are taken postgres, mysql, sqlite, sqlserver,
+// duckdb; editor tables held together are taken editor_sessions, lost_editor_sessions,
+// open_transactions, rolled_back_transactions (each of the last two alone, one after the other),
+// and editor_sessions before session_epochs or unconfirmed_editors; sql_plans and sql_jobs are
+// always taken alone. No table is held while a connection is opened or closed, and no plain mutex
+// is held across a suspension point.
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+#include <asio/awaitable.hpp>
+
+#include "base/expected.hpp"
+#include "base/status_macros.hpp"
+#include "contracts/error.hpp"
+#include "core/connections/editor_session.hpp"
+#include "core/connections/engine_connector.hpp"
+#include "core/connections/manager_tables.hpp"
+#include "core/connections/profile_connection_status.hpp"
 #include "core/connections/shutdown_gate.hpp"
+#include "core/connections/sql_run_handle.hpp"
+#include "core/connections/sql_transaction.hpp"
+#include "core/profiles/saved_profile.hpp"
+#include "core/runtime/async_guarded.hpp"
+#include "core/runtime/async_mutex.hpp"
 
 namespace ondrel::connections {
 
+inline constexpr const char* kSessionGoneMessage = "This database session is no longer available.";
+inline constexpr const char* kConnectionLostRunAgainMessage = "The database connection was lost. Run again to reconnect.";
+inline constexpr const char* kConnectionLostRolledBackMessage =
+    "The database connection was lost while a transaction was open, so its uncommitted changes were rolled back. "
+    "Run again to reconnect.";
+inline constexpr const char* kDuckdbUnavailableMessage =
+    "This version of Ondrel can't open DuckDB, Parquet, CSV or JSON files yet.";
+
 class ConnectionManager {
  public:
-  ConnectionManager() = default;
+  using InstantClock = std::chrono::steady_clock;
+
+  explicit ConnectionManager(EngineConnectors connectors = {});
   ConnectionManager(const ConnectionManager&) = delete;
   ConnectionManager& operator=(const ConnectionManager&) = delete;
 
   ShutdownGate& shutdown_gate() noexcept { return gate_; }
   const ShutdownGate& shutdown_gate() const noexcept { return gate_; }
 
+  // --- Sample database, last use ---------------------------------------------------------------
   // Set once at start-up; a later call is ignored and answers false.
   bool set_sample_database_path(std::filesystem::path path);
   std::optional<std::filesystem::path> sample_database_path() const;
+  // True only once the sample path is set and `path` names it, compared component by component.
+  bool is_sample_database_file(const std::filesystem::path& path) const;
+
+  void record_use(const std::string& profile_id);
+  std::map<std::string, InstantClock::time_point> last_use_times() const;
+
+  // --- Shared sessions ---------------------------------------------------------------------------
+  // A session whose engine marked it closed is dropped from the registry and answered as none.
+  asio::awaitable<std::shared_ptr<SqlServerSession>> find_sqlserver_session(std::string profile_id);
+  asio::awaitable<std::shared_ptr<MysqlSession>> find_mysql_session(std::string profile_id);
+  asio::awaitable<std::shared_ptr<DatabaseSession>> find_postgres_session(std::string profile_id);
+  asio::awaitable<std::shared_ptr<SqliteSession>> find_sqlite_session(std::string profile_id);
+  asio::awaitable<bool> has_registered_session(EngineFamily family, std::string profile_id);
+
+  // Records the use and stores the session under the profile in its engine's registry, replacing
+  // and dropping any earlier one (its holders keep a valid record). Cannot fail.
+  asio::awaitable<ProfileConnectionStatus> register_session(std::string profile_id, SessionRef session);
+
+  // Reuses the profile's live shared session or connects a new one and registers it. Serialised
+  // per profile; closed sessions of the profile are pruned first.
+  asio::awaitable<Expected<ProfileConnectionStatus, AppError>> open_profile_session(
+      const profiles::SavedProfile& profile);
+  // Ends everything held for the profile after it changed: advances its epoch first, then drops
+  // its shared sessions, editor sessions, plans and lost-editor records and asks its jobs to stop.
+  asio::awaitable<void> refresh_profile_sessions(std::string profile_id);
+  asio::awaitable<ProfileConnectionStatus> disconnect_profile(std::string profile_id);
+  // Takes the profile's dead PostgreSQL session and dead editor sessions out, records what the
+  // editors lost, drops their plans, asks their jobs to stop and closes the dead connections.
+  asio::awaitable<void> prune_closed_sessions(std::string profile_id);
+
+  // --- Editor sessions ---------------------------------------------------------------------------
+  asio::awaitable<std::uint64_t> profile_epoch(std::string profile_id);
+  // The editor's live session; none when it has none; an error when it is unconfirmed, belongs to
+  // another profile, or was just found closed (then it is removed, recorded and closed).
+  asio::awaitable<Expected<std::optional<EditorSession>, AppError>> check_editor_session(EditorKey key);
+  // The single way to the session an editor's SQL runs on: the live one, or a new one when there is
+  // none or the old one was lost with nothing open. `profile` must stay alive until this returns.
+  asio::awaitable<Expected<EditorSession, AppError>> acquire_editor_session(const profiles::SavedProfile& profile,
+                                                                           std::string editor_id,
+                                                                           std::string profile_id,
+                                                                           bool consume_rollback_notice);
+  asio::awaitable<void> note_rolled_back_transaction(std::string editor_id, std::string session_id);
+  // How many editors have an opening in progress (entries of the per-editor open locks).
+  asio::awaitable<std::size_t> editors_opening();
+  // Editors whose transaction state cannot be confirmed get no session until forgotten here.
+  asio::awaitable<void> mark_editor_unconfirmed(std::string editor_id);
+  asio::awaitable<void> forget_unconfirmed_editor(std::string editor_id);
+
+  // --- SQL jobs, plans, open transactions ----------------------------------------------------------
+  asio::awaitable<void> register_sql_job(std::string job_id, std::shared_ptr<SqlRunHandle> handle);
+  asio::awaitable<std::shared_ptr<SqlRunHandle>> find_sql_job(std::string job_id);
+  asio::awaitable<void> remove_sql_job(std::string job_id);
+  asio::awaitable<void> store_sql_plan(std::string plan_id, SqlPlan plan);
+  asio::awaitable<std::optional<SqlPlan>> find_sql_plan(std::string plan_id);
+  // The one rule for the open-transaction table, for transaction control and SQL jobs alike: an
+  // editor connection is in it exactly while its last status may hold an open transaction.
+  asio::awaitable<void> record_transaction_status(std::string editor_id, std::string session_id,
+                                                  SqlTransactionStatus status);
+  asio::awaitable<std::optional<SqlTransactionStatus>> open_transaction_status(std::string editor_id,
+                                                                               std::string session_id);
+
+  // --- Editor transactions -----------------------------------------------------------------------
+  // Runs one begin, commit or rollback on the editor the identity names and answers the new
+  // snapshot. `profile` is the saved profile the identity names; it must stay alive until this
+  // returns.
+  asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_editor_transaction(
+      const profiles::SavedProfile& profile, SqlTransactionControlRequest request);
+  asio::awaitable<Expected<EditorSession, AppError>> find_transaction_editor(SqlTransactionIdentity identity);
+  // Whether the profile has a live shared session, after the identity was checked against it.
+  asio::awaitable<Expected<bool, AppError>> check_editor_transaction_identity(const profiles::SavedProfile& profile,
+                                                                              SqlTransactionIdentity identity);
+
+  // --- Editor guard ------------------------------------------------------------------------------
+  // Refuses while an editor of the profile runs SQL or holds an open or unconfirmed transaction.
+  // Closes nothing.
+  asio::awaitable<Expected<void, AppError>> check_profile_editors_closable(std::string profile_id);
+  asio::awaitable<std::set<TransactionKey>> active_transaction_keys();
 
  private:
+  asio::awaitable<Expected<void, AppError>> quit_blockers();
+  asio::awaitable<std::shared_ptr<runtime::AsyncMutex>> profile_open_lock(const std::string& profile_id);
+  asio::awaitable<Expected<std::optional<SessionRef>, AppError>> live_registered_session(EngineFamily family,
+                                                                                       const std::string& profile_id);
+  asio::awaitable<Expected<EditorSession, AppError>> open_editor_session_locked(const profiles::SavedProfile& profile,
+                                                                               const EditorKey& key);
+  asio::awaitable<void> drop_editor_open_lock(const EditorKey& key, std::shared_ptr<runtime::AsyncMutex>& lock);
+  asio::awaitable<void> drop_plans_of_editors(const std::string& profile_id, const std::set<std::string>& editor_ids);
+  asio::awaitable<void> cancel_jobs_on(const std::set<std::string>& session_ids, bool close_batch_windows);
+
+  template <class T>
+  using Guarded = runtime::AsyncGuarded<T>;
+  template <class T>
+  using Registry = Guarded<std::map<std::string, std::shared_ptr<T>>>;
+
+  EngineConnectors connectors_;
   ShutdownGate gate_;
+
+  std::shared_ptr<Guarded<std::map<std::string, std::shared_ptr<SqlRunHandle>>>> sql_jobs_;
+  std::shared_ptr<Guarded<std::map<TransactionKey, SqlTransactionStatus>>> open_transactions_;
+  std::shared_ptr<Guarded<std::set<TransactionKey>>> rolled_back_transactions_;
+  Guarded<std::set<std::string>> unconfirmed_editors_;
+  Guarded<std::map<EditorKey, std::string>> lost_editor_sessions_;
+
+  Registry<DatabaseSession> postgres_sessions_;
+  Registry<MysqlSession> mysql_sessions_;
+  Registry<SqliteSession> sqlite_sessions_;
+  Registry<SqlServerSession> sqlserver_sessions_;
+  Registry<const std::string> duckdb_sessions_;
+
+  Guarded<std::map<EditorKey, EditorSession>> editor_sessions_;
+  Guarded<std::map<std::string, SqlPlan>> sql_plans_;
+  Guarded<std::map<std::string, std::shared_ptr<runtime::AsyncMutex>>> profile_open_locks_;
+  Guarded<std::map<EditorKey, std::shared_ptr<runtime::AsyncMutex>>> editor_open_locks_;
+  Guarded<std::map<std::string, std::uint64_t>> session_epochs_;
+
   mutable std::mutex sample_mutex_;
   std::optional<std::filesystem::path> sample_database_path_;
+  mutable std::mutex last_use_mutex_;
+  std::map<std::string, InstantClock::time_point> last_use_;
 };
+
+// Whether one editor may be closed: refused while a run holds it ("A SQLite editor is still
+// running. ...", the same text for every engine) or while its status may hold an open transaction.
+asio::awaitable<Expected<void, AppError>> check_editor_closable(EditorSession session);
 
 }  // namespace ondrel::connections

@@ -98,7 +98,7 @@ asio::awaitable<Expected<QuitPermit, AppError>> ShutdownGate::prepare_quit(bool 
   runtime::WriteGuard guard = co_await gate_lock_->write();
   if (refuses_quit(allow_approved)) co_return Unexpected(closing());
   for (const auto& check : quit_checks_) {
-    ONDREL_CO_RETURN_IF_ERROR(check());
+    ONDREL_CO_RETURN_IF_ERROR(co_await check());
   }
   const auto previous = static_cast<GateState>(state_->exchange(static_cast<std::uint8_t>(GateState::closing)));
   co_return QuitPermit(state_, std::move(guard), previous);

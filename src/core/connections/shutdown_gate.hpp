@@ -89,7 +89,8 @@ class ShutdownGate {
  public:
   // A check the quit preparation runs under the exclusive hold, after every permit has gone
   // (running SQL jobs, editors with open transactions); a refusal ends the preparation with it.
-  using QuitCheck = std::function<Expected<void, AppError>()>;
+  // A check may talk to a database (an editor's transaction status), so it is asynchronous.
+  using QuitCheck = std::function<asio::awaitable<Expected<void, AppError>>()>;
 
   ShutdownGate();
   ShutdownGate(const ShutdownGate&) = delete;

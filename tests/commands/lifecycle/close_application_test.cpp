@@ -63,9 +63,9 @@ TEST(CloseApplication, RefusalsAreAnsweredAsTheGatesErrorAndChangeNothing) {
   {
     // Running queries refuse the quit.
     LifecycleApp app;
-    app.connections->shutdown_gate().add_quit_check([]() -> Expected<void, AppError> {
-      return Unexpected(AppError::with_constant(ErrorCode::sql_transaction_invalid_state,
-                                                connections::kSqlQueriesRunningMessage));
+    app.connections->shutdown_gate().add_quit_check([]() -> asio::awaitable<Expected<void, AppError>> {
+      co_return Unexpected(AppError::with_constant(ErrorCode::sql_transaction_invalid_state,
+                                                   connections::kSqlQueriesRunningMessage));
     });
     const auto answer = app.shell.call("close_application", Json::object());
     EXPECT_FALSE(answer.resolved);

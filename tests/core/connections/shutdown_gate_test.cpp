@@ -171,9 +171,11 @@ TEST(ShutdownGate, ARefusingQuitCheckLeavesTheGateOpen) {
   Runtime rt(RuntimeOptions{.worker_threads = 2});
   ShutdownGate gate;
   bool queries_running = true;
-  gate.add_quit_check([&queries_running]() -> Expected<void, AppError> {
-    if (queries_running) return Unexpected(AppError::with_constant(ErrorCode::sql_transaction_invalid_state, kSqlQueriesRunningMessage));
-    return {};
+  gate.add_quit_check([&queries_running]() -> asio::awaitable<Expected<void, AppError>> {
+    if (queries_running) {
+      co_return Unexpected(AppError::with_constant(ErrorCode::sql_transaction_invalid_state, kSqlQueriesRunningMessage));
+    }
+    co_return Expected<void, AppError>();
   });
   auto refused = prepare(rt, gate, true);
   ASSERT_FALSE(refused.has_value());

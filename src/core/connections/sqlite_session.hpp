@@ -1,0 +1,81 @@
+#pragma once
+// SQLite file connections as the manager keeps them: the profile's shared file session and an
+// editor's own session, and what this layer needs of the SQLite engine's connection. A SQLite
+// connection is only ever used on the blocking pool, by one thread at a time (whoever holds its
+// slot).
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/expected.hpp"
+#include "core/connections/connection_slot.hpp"
+#include "core/connections/sql_transaction.hpp"
+
+namespace ondrel::connections {
+
+struct SqliteFailure {
+  std::string message;  // the editor's user text for the error
+  bool discard = false;  // storage failures: the connection can no longer be trusted
+};
+
+// Destroying the connection closes it.
+class SqliteConnection {
+ public:
+  virtual ~SqliteConnection() = default;
+  virtual bool autocommit() const noexcept = 0;
+  virtual Expected<void, SqliteFailure> execute_batch(const std::string& sql) = 0;
+};
+
+// A profile's shared SQLite file session.
+class SqliteSession {
+ public:
+  SqliteSession(std::string id, std::string profile_id, std::unique_ptr<SqliteConnection> connection)
+      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)) {}
+
+  const std::string& id() const noexcept { return id_; }
+  const std::string& profile_id() const noexcept { return profile_id_; }
+  ConnectionSlot<SqliteConnection>& slot() noexcept { return slot_; }
+
+ private:
+  std::string id_;
+  std::string profile_id_;
+  ConnectionSlot<SqliteConnection> slot_;
+};
+
+// The outcome of the editor's last transaction action, shared with the blocking work that runs it.
+struct SqliteTransactionRecord {
+  std::uint64_t revision = 0;
+  std::optional<SqlTransactionResolution> resolution;
+  std::optional<std::string> message;
+};
+
+// An editor's own SQLite connection. Holding the slot is the editor's run permit; an empty slot
+// means the connection was discarded and the editor must be reopened.
+class SqliteEditorSession {
+ public:
+  SqliteEditorSession(std::string id, std::string profile_id, std::unique_ptr<SqliteConnection> connection, bool locked)
+      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)), locked_(locked) {}
+
+  const std::string& id() const noexcept { return id_; }
+  const std::string& profile_id() const noexcept { return profile_id_; }
+  ConnectionSlot<SqliteConnection>& slot() noexcept { return slot_; }
+  bool locked() const noexcept { return locked_; }
+
+  SqliteTransactionRecord transaction_record() const;
+  // Raises the revision by one (staying at its largest value) and stores the outcome; answers the
+  // record as stored.
+  SqliteTransactionRecord record_outcome(SqlTransactionResolution resolution, std::string message);
+
+ private:
+  std::string id_;
+  std::string profile_id_;
+  ConnectionSlot<SqliteConnection> slot_;
+  bool locked_ = false;
+  mutable std::mutex record_mutex_;
+  SqliteTransactionRecord record_;
+};
+
+}  // namespace ondrel::connections
