@@ -12,6 +12,16 @@ if(ONDREL_WERROR)
   list(APPEND ONDREL_WARNINGS -Werror)
 endif()
 
+if(ONDREL_SANITIZE AND ONDREL_TSAN)
+  message(FATAL_ERROR "ONDREL_SANITIZE and ONDREL_TSAN cannot be combined")
+endif()
+if(ONDREL_TSAN)
+  # Asio's handler recycling uses a standalone fence, which g++ warns ThreadSanitizer cannot model;
+  # the race reports are what this tree is for.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(ONDREL_SANITIZE)
   set(ONDREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${ONDREL_SANITIZER_FLAGS})

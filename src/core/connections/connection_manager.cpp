@@ -73,6 +73,16 @@ std::shared_ptr<Session> take_unless_marked_closed(Map& map, const std::string& 
   return found->second;
 }
 
+// Removes the entry and answers its value (empty when there was none).
+template <class Map>
+typename Map::mapped_type take_entry(Map& map, const std::string& key) {
+  auto found = map.find(key);
+  if (found == map.end()) return {};
+  auto value = std::move(found->second);
+  map.erase(found);
+  return value;
+}
+
 template <class Map>
 auto plain_lookup(Map& map, const std::string& profile_id) -> typename Map::mapped_type {
   auto found = map.find(profile_id);
@@ -228,41 +238,25 @@ asio::awaitable<void> ConnectionManager::refresh_profile_sessions(std::string pr
   std::shared_ptr<DatabaseSession> postgres;
   {
     auto registry = co_await postgres_sessions_.lock();
-    if (auto found = registry->find(profile_id); found != registry->end()) {
-      postgres = std::move(found->second);
-      registry->erase(found);
-    }
+    postgres = take_entry(*registry, profile_id);
   }
   // The other engines' shared sessions are let go, not closed: a command still using one finishes
   // with it, and its connection ends with the last holder.
-  std::shared_ptr<MysqlSession> mysql;
-  std::shared_ptr<SqliteSession> sqlite;
-  std::shared_ptr<SqlServerSession> sqlserver;
-  std::shared_ptr<const std::string> duckdb;
   {
     auto registry = co_await mysql_sessions_.lock();
-    if (auto found = registry->find(profile_id); found != registry->end()) {
-      mysql = std::move(found->second);
-      registry->erase(found);
-    }
+    take_entry(*registry, profile_id);
   }
   {
     auto registry = co_await sqlite_sessions_.lock();
-    if (auto found = registry->find(profile_id); found != registry->end()) {
-      sqlite = std::move(found->second);
-      registry->erase(found);
-    }
+    take_entry(*registry, profile_id);
   }
   {
     auto registry = co_await sqlserver_sessions_.lock();
-    if (auto found = registry->find(profile_id); found != registry->end()) {
-      sqlserver = std::move(found->second);
-      registry->erase(found);
-    }
+    take_entry(*registry, profile_id);
   }
   {
     auto registry = co_await duckdb_sessions_.lock();
-    registry->erase(profile_id);
+    take_entry(*registry, profile_id);
   }
   {
     auto editors = co_await editor_sessions_.lock();

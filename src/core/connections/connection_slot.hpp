@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <asio/awaitable.hpp>
@@ -45,6 +46,26 @@ class ConnectionSlot {
 
  private:
   runtime::AsyncGuarded<std::unique_ptr<Connection>> slot_;
+};
+
+// What every session kept in a slot carries: its own id (a version 4 UUID made when it was opened),
+// the profile it was opened for, and the slot.
+template <class Connection>
+class SlotSession {
+ public:
+  SlotSession(std::string id, std::string profile_id, std::unique_ptr<Connection> connection)
+      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)) {}
+  SlotSession(const SlotSession&) = delete;
+  SlotSession& operator=(const SlotSession&) = delete;
+
+  const std::string& id() const noexcept { return id_; }
+  const std::string& profile_id() const noexcept { return profile_id_; }
+  ConnectionSlot<Connection>& slot() noexcept { return slot_; }
+
+ private:
+  std::string id_;
+  std::string profile_id_;
+  ConnectionSlot<Connection> slot_;
 };
 
 }  // namespace ondrel::connections

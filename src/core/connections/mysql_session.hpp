@@ -39,38 +39,29 @@ class MysqlConnection {
 };
 
 // A profile's shared MySQL or MariaDB session.
-class MysqlSession {
+class MysqlSession : public SlotSession<MysqlConnection> {
  public:
   MysqlSession(std::string id, std::string profile_id, std::unique_ptr<MysqlConnection> connection, bool mariadb)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)), mariadb_(mariadb) {}
+      : SlotSession(std::move(id), std::move(profile_id), std::move(connection)), mariadb_(mariadb) {}
 
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
   bool is_mariadb() const noexcept { return mariadb_; }
   runtime::AsyncMutex& operation_lock() noexcept { return operation_lock_; }
-  ConnectionSlot<MysqlConnection>& slot() noexcept { return slot_; }
   // Set by the engine when an operation left the connection unusable; the registry then drops it.
   void mark_closed() noexcept { closed_.store(true); }
   bool marked_closed() const noexcept { return closed_.load(); }
 
  private:
-  std::string id_;
-  std::string profile_id_;
   runtime::AsyncMutex operation_lock_;
-  ConnectionSlot<MysqlConnection> slot_;
   bool mariadb_ = false;
   std::atomic<bool> closed_{false};
 };
 
 // An editor's own MySQL or MariaDB connection. Holding the slot is the editor's run permit.
-class MysqlEditorSession {
+class MysqlEditorSession : public SlotSession<MysqlConnection> {
  public:
   MysqlEditorSession(std::string id, std::string profile_id, std::unique_ptr<MysqlConnection> connection, bool locked)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)), locked_(locked) {}
+      : SlotSession(std::move(id), std::move(profile_id), std::move(connection)), locked_(locked) {}
 
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
-  ConnectionSlot<MysqlConnection>& slot() noexcept { return slot_; }
   std::atomic<std::uint64_t>& revision() noexcept { return revision_; }
   // The connection runs in the read-only session mode of a locked profile.
   bool locked() const noexcept { return locked_; }
@@ -80,9 +71,6 @@ class MysqlEditorSession {
   void note_statement_verb(const MysqlConnection& connection, std::string_view sql);
 
  private:
-  std::string id_;
-  std::string profile_id_;
-  ConnectionSlot<MysqlConnection> slot_;
   bool locked_ = false;
   std::atomic<std::uint64_t> revision_{0};
   mutable std::mutex state_mutex_;

@@ -30,19 +30,9 @@ class SqliteConnection {
 };
 
 // A profile's shared SQLite file session.
-class SqliteSession {
+class SqliteSession : public SlotSession<SqliteConnection> {
  public:
-  SqliteSession(std::string id, std::string profile_id, std::unique_ptr<SqliteConnection> connection)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)) {}
-
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
-  ConnectionSlot<SqliteConnection>& slot() noexcept { return slot_; }
-
- private:
-  std::string id_;
-  std::string profile_id_;
-  ConnectionSlot<SqliteConnection> slot_;
+  using SlotSession::SlotSession;
 };
 
 // The outcome of the editor's last transaction action, shared with the blocking work that runs it.
@@ -54,14 +44,11 @@ struct SqliteTransactionRecord {
 
 // An editor's own SQLite connection. Holding the slot is the editor's run permit; an empty slot
 // means the connection was discarded and the editor must be reopened.
-class SqliteEditorSession {
+class SqliteEditorSession : public SlotSession<SqliteConnection> {
  public:
   SqliteEditorSession(std::string id, std::string profile_id, std::unique_ptr<SqliteConnection> connection, bool locked)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(connection)), locked_(locked) {}
+      : SlotSession(std::move(id), std::move(profile_id), std::move(connection)), locked_(locked) {}
 
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
-  ConnectionSlot<SqliteConnection>& slot() noexcept { return slot_; }
   bool locked() const noexcept { return locked_; }
 
   SqliteTransactionRecord transaction_record() const;
@@ -70,9 +57,6 @@ class SqliteEditorSession {
   SqliteTransactionRecord record_outcome(SqlTransactionResolution resolution, std::string message);
 
  private:
-  std::string id_;
-  std::string profile_id_;
-  ConnectionSlot<SqliteConnection> slot_;
   bool locked_ = false;
   mutable std::mutex record_mutex_;
   SqliteTransactionRecord record_;

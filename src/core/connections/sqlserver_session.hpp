@@ -41,36 +41,27 @@ class SqlServerClient {
 };
 
 // A profile's shared SQL Server session. The operation lock is taken before the client slot.
-class SqlServerSession {
+class SqlServerSession : public SlotSession<SqlServerClient> {
  public:
   SqlServerSession(std::string id, std::string profile_id, std::unique_ptr<SqlServerClient> client)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(client)) {}
+      : SlotSession(std::move(id), std::move(profile_id), std::move(client)) {}
 
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
   runtime::AsyncMutex& operation_lock() noexcept { return operation_lock_; }
-  ConnectionSlot<SqlServerClient>& slot() noexcept { return slot_; }
   // Set by the engine when a request ran into its deadline and resynchronising failed.
   void mark_closed() noexcept { closed_.store(true); }
   bool marked_closed() const noexcept { return closed_.load(); }
 
  private:
-  std::string id_;
-  std::string profile_id_;
   runtime::AsyncMutex operation_lock_;
-  ConnectionSlot<SqlServerClient> slot_;
   std::atomic<bool> closed_{false};
 };
 
 // An editor's own SQL Server connection. Holding the slot is the editor's run permit.
-class SqlServerEditorSession {
+class SqlServerEditorSession : public SlotSession<SqlServerClient> {
  public:
   SqlServerEditorSession(std::string id, std::string profile_id, std::unique_ptr<SqlServerClient> client, bool locked)
-      : id_(std::move(id)), profile_id_(std::move(profile_id)), slot_(std::move(client)), locked_(locked) {}
+      : SlotSession(std::move(id), std::move(profile_id), std::move(client)), locked_(locked) {}
 
-  const std::string& id() const noexcept { return id_; }
-  const std::string& profile_id() const noexcept { return profile_id_; }
-  ConnectionSlot<SqlServerClient>& slot() noexcept { return slot_; }
   std::atomic<std::uint64_t>& revision() noexcept { return revision_; }
   bool locked() const noexcept { return locked_; }
 
@@ -81,9 +72,6 @@ class SqlServerEditorSession {
   void set_current_database(std::optional<std::string> name);
 
  private:
-  std::string id_;
-  std::string profile_id_;
-  ConnectionSlot<SqlServerClient> slot_;
   bool locked_ = false;
   std::atomic<std::uint64_t> revision_{0};
   mutable std::mutex mutex_;

@@ -4,7 +4,6 @@
 namespace ondrel::server_transactions {
 
 using connections::SqlTransactionAction;
-using connections::SqlTransactionIdentity;
 
 asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_mysql_transaction(
     EditorRunPermit& permit, const SqlTransactionControlRequest& request) {
@@ -28,13 +27,9 @@ asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_mysql_transa
   const std::string lost_message(kConnectionLostVerifyMessage);
   auto outcome = classify_action(sent, permit, lost_message);
 
-  SqlTransactionSnapshot snapshot;
-  snapshot.identity = SqlTransactionIdentity{request.identity.editorId, session.profile_id(), session.id()};
-  snapshot.status = connections::read_mysql_editor_status(session, permit.mysql());
-  snapshot.revision = session.revision().load();
-  snapshot.resolution = outcome.resolution;
-  snapshot.message = std::move(outcome.message);
-  co_return snapshot;
+  const auto after = connections::read_mysql_editor_status(session, permit.mysql());
+  co_return action_snapshot(request.identity.editorId, session.profile_id(), session.id(), after,
+                            session.revision().load(), std::move(outcome));
 }
 
 }  // namespace ondrel::server_transactions

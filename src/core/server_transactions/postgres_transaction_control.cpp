@@ -3,8 +3,6 @@
 
 namespace ondrel::server_transactions {
 
-using connections::SqlTransactionIdentity;
-
 asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_postgres_transaction(
     EditorRunPermit& permit, const SqlTransactionControlRequest& request) {
   auto& session = *permit.session().postgres();
@@ -22,13 +20,9 @@ asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_postgres_tra
   const std::string lost_message;
   auto outcome = classify_action(sent, permit, lost_message);
 
-  SqlTransactionSnapshot snapshot;
-  snapshot.identity = SqlTransactionIdentity{request.identity.editorId, session.profile_id(), session.id()};
-  snapshot.status = co_await connections::observe_postgres_transaction_state(session);
-  snapshot.revision = session.revision().load();
-  snapshot.resolution = outcome.resolution;
-  snapshot.message = std::move(outcome.message);
-  co_return snapshot;
+  const auto after = co_await connections::observe_postgres_transaction_state(session);
+  co_return action_snapshot(request.identity.editorId, session.profile_id(), session.id(), after,
+                            session.revision().load(), std::move(outcome));
 }
 
 }  // namespace ondrel::server_transactions

@@ -7,6 +7,19 @@ namespace ondrel::server_transactions {
 using connections::SqlTransactionResolution;
 using connections::StatementFailure;
 
+connections::SqlTransactionSnapshot action_snapshot(const std::string& editor_id, const std::string& profile_id,
+                                                    const std::string& session_id,
+                                                    connections::SqlTransactionStatus status, std::uint64_t revision,
+                                                    ActionOutcome outcome) {
+  connections::SqlTransactionSnapshot snapshot;
+  snapshot.identity = connections::SqlTransactionIdentity{editor_id, profile_id, session_id};
+  snapshot.status = status;
+  snapshot.revision = revision;
+  snapshot.resolution = outcome.resolution;
+  snapshot.message = std::move(outcome.message);
+  return snapshot;
+}
+
 ActionOutcome classify_action(const connections::StatementOutcome& outcome, connections::EditorRunPermit& permit,
                               const std::string& lost_message) {
   if (outcome) {

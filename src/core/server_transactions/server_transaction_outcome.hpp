@@ -2,6 +2,7 @@
 // How the server engines turn what came back from a transaction statement into the action's
 // outcome, retiring the connection when the answer was not seen.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ struct ActionOutcome {
 // time-out text; any other failure is uncertain with `lost_message` (or the engine's own text when
 // that is empty). The permit is marked answered, or retired when the statement's answer was not
 // seen.
+// The snapshot an action answers: the request's editor with the session's own profile and id.
+connections::SqlTransactionSnapshot action_snapshot(const std::string& editor_id, const std::string& profile_id,
+                                                    const std::string& session_id,
+                                                    connections::SqlTransactionStatus status, std::uint64_t revision,
+                                                    ActionOutcome outcome);
+
 ActionOutcome classify_action(const connections::StatementOutcome& outcome, connections::EditorRunPermit& permit,
                               const std::string& lost_message);
 

@@ -2,12 +2,12 @@
 #include <memory>
 
 #include "core/runtime/offload.hpp"
+#include "core/server_transactions/server_transaction_outcome.hpp"
 #include "core/server_transactions/transaction_control.hpp"
 
 namespace ondrel::server_transactions {
 
 using connections::SqlTransactionAction;
-using connections::SqlTransactionIdentity;
 using connections::SqlTransactionResolution;
 using connections::SqlTransactionStatus;
 
@@ -77,16 +77,12 @@ asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_sqlite_trans
       resolution = SqlTransactionResolution::uncertain;
     }
     const auto record = sqlite.record_outcome(resolution, message);
-    SqlTransactionSnapshot snapshot;
-    snapshot.identity = SqlTransactionIdentity{editor_id, sqlite.profile_id(), sqlite.id()};
+    auto status = SqlTransactionStatus::uncertain;
     if (auto* open = permit.sqlite()) {
-      snapshot.status = open->autocommit() ? SqlTransactionStatus::idle : SqlTransactionStatus::in_transaction;
-    } else {
-      snapshot.status = SqlTransactionStatus::uncertain;
+      status = open->autocommit() ? SqlTransactionStatus::idle : SqlTransactionStatus::in_transaction;
     }
-    snapshot.revision = record.revision;
-    snapshot.resolution = record.resolution;
-    snapshot.message = record.message;
+    auto snapshot = action_snapshot(editor_id, sqlite.profile_id(), sqlite.id(), status, record.revision,
+                                    ActionOutcome{resolution, record.message});
     permit.release();
     return snapshot;
   };

@@ -5,7 +5,6 @@
 namespace ondrel::server_transactions {
 
 using connections::SqlTransactionAction;
-using connections::SqlTransactionIdentity;
 using connections::SqlTransactionResolution;
 using connections::SqlTransactionStatus;
 using connections::StatementFailure;
@@ -46,13 +45,9 @@ asio::awaitable<Expected<SqlTransactionSnapshot, AppError>> control_sqlserver_tr
     outcome = classify_action(sent, permit, lost_message);
   }
 
-  SqlTransactionSnapshot snapshot;
-  snapshot.identity = SqlTransactionIdentity{request.identity.editorId, session.profile_id(), session.id()};
-  snapshot.status = co_await connections::query_sqlserver_transaction_state(permit);
-  snapshot.revision = session.revision().load();
-  snapshot.resolution = outcome.resolution;
-  snapshot.message = std::move(outcome.message);
-  co_return snapshot;
+  const auto after = co_await connections::query_sqlserver_transaction_state(permit);
+  co_return action_snapshot(request.identity.editorId, session.profile_id(), session.id(), after,
+                            session.revision().load(), std::move(outcome));
 }
 
 }  // namespace ondrel::server_transactions

@@ -1,6 +1,7 @@
 #include "fake_engines.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -95,6 +96,7 @@ class FakeSqliteConnection final : public SqliteConnection {
     return backend_->server_status.load() == SqlTransactionStatus::idle;
   }
   Expected<void, SqliteFailure> execute_batch(const std::string& sql) override {
+    FakeBackend::InUse in_use(*backend_);
     if (backend_->next_reply(sql) != Reply::ok) {
       return Unexpected(SqliteFailure{backend_->sqlite_failure, backend_->sqlite_failure_discards.load()});
     }
@@ -167,6 +169,10 @@ asio::awaitable<StatementOutcome> FakeBackend::hang(Limits limits) {
 
 asio::awaitable<StatementOutcome> FakeBackend::run(std::string sql, Limits limits) {
   if (closed()) co_return failure(StatementFailure::Kind::connection, kFakeConnectionError);
+  InUse in_use(*this);
+  // Give another caller the chance to step in, as a real round trip would.
+  auto executor = co_await asio::this_coro::executor;
+  co_await asio::post(executor, asio::use_awaitable);
   switch (next_reply(sql)) {
     case Reply::ok: apply(sql); co_return StatementOutcome();
     case Reply::database_error:

@@ -49,6 +49,16 @@ class FakeBackend {
   bool closed() const noexcept { return closed_.load(); }
   void close();
   int hanging() const noexcept { return hanging_.load(); }
+  // Set when two statements ran on the connection at once: its run permit did not hold.
+  bool used_concurrently() const noexcept { return overlapped_.load(); }
+  // Marks one statement in flight for the overlap check.
+  struct InUse {
+    explicit InUse(FakeBackend& backend) : backend(backend) {
+      if (backend.in_use_.fetch_add(1) != 0) backend.overlapped_.store(true);
+    }
+    ~InUse() { backend.in_use_.fetch_sub(1); }
+    FakeBackend& backend;
+  };
   // Applies a statement the server accepted.
   void apply(const std::string& sql);
 
@@ -67,6 +77,8 @@ class FakeBackend {
   std::atomic<bool> closed_{false};
   runtime::Semaphore closed_signal_{0};
   std::atomic<int> hanging_{0};
+  std::atomic<int> in_use_{0};
+  std::atomic<bool> overlapped_{false};
 };
 
 class FakeConnector : public EngineConnector {

@@ -23,16 +23,9 @@ class ManagerTest : public ::testing::Test {
     return runtime::testing::block_on(rt, std::move(make));
   }
 
-  // Starts `make()` as a task; the future answers its result once it has finished.
   template <class F>
   auto start(F make) {
-    using T = typename std::invoke_result_t<F&>::value_type;
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    rt.spawn([make = std::move(make), promise]() mutable -> asio::awaitable<void> {
-      promise->set_value(co_await make());
-    });
-    return future;
+    return runtime::testing::start_task(rt, std::move(make));
   }
 
   Expected<EditorSession, AppError> acquire(const profiles::SavedProfile& profile, const std::string& editor,

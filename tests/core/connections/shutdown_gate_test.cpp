@@ -32,16 +32,9 @@ Expected<QuitPermit, AppError> prepare(Runtime& rt, ShutdownGate& gate, bool all
   return block_on(rt, [&gate, allow_approved]() { return gate.prepare_quit(allow_approved); });
 }
 
-// Starts `make()` as a task; the future answers its result once it has finished.
 template <class F>
 auto start(Runtime& rt, F make) {
-  using T = typename std::invoke_result_t<F&>::value_type;
-  auto promise = std::make_shared<std::promise<T>>();
-  auto future = promise->get_future();
-  rt.spawn([make = std::move(make), promise]() mutable -> asio::awaitable<void> {
-    promise->set_value(co_await make());
-  });
-  return future;
+  return runtime::testing::start_task(rt, std::move(make));
 }
 
 template <class T>

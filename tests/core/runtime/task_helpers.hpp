@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -33,6 +34,18 @@ auto block_on(Runtime& runtime, F make) {
     }
   });
   return future.get();
+}
+
+// Starts the coroutine `make()` as a task; the future answers its result once it has finished.
+template <class F>
+auto start_task(Runtime& runtime, F make) {
+  using T = typename std::invoke_result_t<F&>::value_type;
+  auto promise = std::make_shared<std::promise<T>>();
+  auto future = promise->get_future();
+  runtime.spawn([make = std::move(make), promise]() mutable -> asio::awaitable<void> {
+    promise->set_value(co_await make());
+  });
+  return future;
 }
 
 // Polls `condition` until it holds; false after a generous limit (a hang, not a timing check).
