@@ -194,20 +194,14 @@ TEST_F(EditorSessions, AnEditorMarkedUnconfirmedDuringTheOpenGetsNoSession) {
 TEST_F(EditorSessions, ADroppedCallerLeavesTheOpenLockTableClean) {
   const auto profile = fake_profile("p1", "postgresql");
   connector->hold_opens();
-  auto done = std::make_shared<std::promise<void>>();
-  auto finished = done->get_future();
-  auto canceller = rt.spawn_cancellable([this, &profile, done]() -> asio::awaitable<void> {
-    struct Signal {
-      std::shared_ptr<std::promise<void>> done;
-      ~Signal() { done->set_value(); }
-    } signal{done};
+  auto task = start_droppable([this, &profile]() -> asio::awaitable<void> {
     std::string editor = "e1";
     std::string profile_id = "p1";
     auto answer = co_await manager->acquire_editor_session(profile, editor, profile_id, true);
   });
   ASSERT_TRUE(runtime::testing::eventually([&] { return connector->opens_started() == 1; }));
-  canceller.cancel();
-  ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  task.canceller.cancel();
+  ASSERT_EQ(task.finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(editors_opening(), 0u);
   connector->release_opens(1);
   EXPECT_TRUE(acquire(profile, "e1").has_value());

@@ -341,18 +341,12 @@ TEST_F(EditorTransactions, ACallerDroppedWhileTheStatementRunsRetiresTheConnecti
     ASSERT_TRUE(control(editor, Action::begin, 0).has_value());
     editor.backend->script({Reply::hang});
     auto req = request(editor, Action::commit, 1);
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    auto canceller = rt.spawn_cancellable([this, &editor, req, done]() -> asio::awaitable<void> {
-      struct Signal {
-        std::shared_ptr<std::promise<void>> done;
-        ~Signal() { done->set_value(); }
-      } signal{done};
+    auto task = start_droppable([this, &editor, req]() -> asio::awaitable<void> {
       auto answer = co_await manager->control_editor_transaction(editor.profile, req);
     });
     ASSERT_TRUE(runtime::testing::eventually([&] { return editor.backend->hanging() == 1; }));
-    canceller.cancel();
-    ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    task.canceller.cancel();
+    ASSERT_EQ(task.finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     // The commit may or may not have happened: the connection is gone, never handed out again.
     EXPECT_TRUE(editor.backend->closed());
     EXPECT_TRUE(editor.session.is_closed());
@@ -365,6 +359,27 @@ TEST_F(EditorTransactions, ACallerDroppedWhileTheStatementRunsRetiresTheConnecti
     ASSERT_TRUE(reopened.has_value());
     EXPECT_NE(reopened->session_id(), editor.session.session_id());
   }
+}
+
+TEST_F(EditorTransactions, ASqliteActionWhoseCallerLeftBeforeTheAnswerDiscardsTheConnection) {
+  auto editor = open_editor("sqlite");
+  ASSERT_TRUE(control(editor, Action::begin, 0).has_value());
+  editor.backend->script({Reply::hang});
+  auto req = request(editor, Action::commit, 1);
+  auto task = start_droppable([this, &editor, req]() -> asio::awaitable<void> {
+    auto answer = co_await manager->control_editor_transaction(editor.profile, req);
+  });
+  ASSERT_TRUE(runtime::testing::eventually([&] { return editor.backend->hanging() == 1; }));
+  task.canceller.cancel();
+  ASSERT_EQ(task.finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  // The commit ends on the blocking pool with nobody to tell: its outcome is not to be trusted.
+  editor.backend->release_blocked();
+  ASSERT_TRUE(runtime::testing::eventually([&] { return editor.backend->closed(); }));
+  ASSERT_TRUE(runtime::testing::eventually([&] { return editor.session.sqlite()->transaction_record().revision == 2; }));
+  EXPECT_EQ(editor.session.sqlite()->transaction_record().resolution, Resolution::uncertain);
+  auto after = control(editor, Action::rollback, 2);
+  ASSERT_FALSE(after.has_value());
+  EXPECT_EQ(after.error().code(), ErrorCode::sql_transaction_uncertain);
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ class FakeSqliteConnection final : public SqliteConnection {
   }
   Expected<void, SqliteFailure> execute_batch(const std::string& sql) override {
     FakeBackend::InUse in_use(*backend_);
-    if (backend_->next_reply(sql) != Reply::ok) {
+    const auto reply = backend_->next_reply(sql);
+    if (reply == Reply::hang) backend_->block_until_released();
+    if (reply != Reply::ok && reply != Reply::hang) {
       return Unexpected(SqliteFailure{backend_->sqlite_failure, backend_->sqlite_failure_discards.load()});
     }
     backend_->apply(sql);
@@ -142,6 +144,21 @@ void FakeBackend::report_status() {
 
 void FakeBackend::close() {
   if (!closed_.exchange(true)) closed_signal_.close();
+}
+
+void FakeBackend::block_until_released() {
+  ++hanging_;
+  std::unique_lock lock(block_mutex_);
+  block_released_.wait(lock, [this] { return released_; });
+  --hanging_;
+}
+
+void FakeBackend::release_blocked() {
+  {
+    std::lock_guard lock(block_mutex_);
+    released_ = true;
+  }
+  block_released_.notify_all();
 }
 
 void FakeBackend::apply(const std::string& sql) {

@@ -6,6 +6,7 @@
 // connection after the manager has closed it.
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,9 @@ class FakeBackend {
   // Holds the statement until the connection closes (a connection failure), the deadline passes
   // (timed out) or the task is cancelled (unwinds).
   asio::awaitable<StatementOutcome> hang(Limits limits);
+  // The blocking form of hang for SQLite: holds the calling thread until released.
+  void block_until_released();
+  void release_blocked();
   // Runs one statement as a server would, by the script.
   asio::awaitable<StatementOutcome> run(std::string sql, Limits limits);
 
@@ -78,6 +82,9 @@ class FakeBackend {
   runtime::Semaphore closed_signal_{0};
   std::atomic<int> hanging_{0};
   std::atomic<int> in_use_{0};
+  std::mutex block_mutex_;
+  std::condition_variable block_released_;
+  bool released_ = false;
   std::atomic<bool> overlapped_{false};
 };
 

@@ -28,6 +28,26 @@ class ManagerTest : public ::testing::Test {
     return runtime::testing::start_task(rt, std::move(make));
   }
 
+  // A task the test can drop part-way, as a closed page or a stopped command would; `finished`
+  // becomes ready once it has unwound or ended.
+  struct DroppableTask {
+    runtime::TaskCanceller canceller;
+    std::future<void> finished;
+  };
+  template <class F>
+  DroppableTask start_droppable(F body) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    auto canceller = rt.spawn_cancellable([body = std::move(body), done]() mutable -> asio::awaitable<void> {
+      struct Signal {
+        std::shared_ptr<std::promise<void>> done;
+        ~Signal() { done->set_value(); }
+      } signal{done};
+      co_await body();
+    });
+    return DroppableTask{std::move(canceller), std::move(finished)};
+  }
+
   Expected<EditorSession, AppError> acquire(const profiles::SavedProfile& profile, const std::string& editor,
                                             bool consume = true) {
     return run([this, &profile, editor, consume]() {

@@ -85,12 +85,15 @@ TEST(Watch, ReceiversSeeTheLatestValueAndClose) {
   EXPECT_FALSE(second.has_changed());
 
   std::atomic<int> seen = -1;
+  std::atomic<bool> caught_up = false;
   runtime.spawn([&, r = std::move(receiver)]() mutable -> asio::awaitable<void> {
     r.borrow_and_update();
+    caught_up = true;
     auto changed = co_await r.changed();
     if (changed) seen = r.borrow();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Sent only once the receiver has seen 2, so the wait has something new to see.
+  ASSERT_TRUE(eventually([&] { return caught_up.load(); }));
   sender.send(3);
   ASSERT_TRUE(eventually([&] { return seen == 3; }));
 
