@@ -249,9 +249,10 @@ TEST(TdsClientFake, CommandTimeoutPoisonsTheConnection) {
   EXPECT_EQ(server.extra_bytes(), 0u);
 }
 
-// The caller's limits bound every read: a deadline or a cancel that cuts a response short leaves
-// the connection out of sync, and it refuses every later request.
-TEST(TdsClientFake, CallerLimitsStopAStalledResponseAndPoisonTheConnection) {
+// The caller's limits bound every read. A deadline or a cancel that cuts a response short, even in
+// the middle of a token, loses no byte of it: the attention signal reads the rest of the response
+// up to its acknowledgement and the connection serves the next request.
+TEST(TdsClientFake, CallerLimitsStopAStalledResponseAndAttentionBringsItBack) {
   struct Case {
     const char* name;
     bool cancel;  // the caller cancels while the server is silent, else its deadline passes
@@ -261,18 +262,25 @@ TEST(TdsClientFake, CallerLimitsStopAStalledResponseAndPoisonTheConnection) {
   const Case cases[] = {
       {"deadline", false, IoKind::TimedOut,
        "An error occurred during the attempt of performing I/O: the operation did not finish before its deadline "
-       "while the command result was being read; the connection is now out of sync and must be dropped."},
+       "while the command result was being read; the rest of the response is still to be read or cancelled."},
       {"cancel", true, IoKind::Interrupted,
        "An error occurred during the attempt of performing I/O: the operation was cancelled while the command "
-       "result was being read; the connection is now out of sync and must be dropped."},
+       "result was being read; the rest of the response is still to be read or cancelled."},
   };
+  const RawBytes first_row = cat(row(1), done(0x00, 0xC1, 1));
+  const RawBytes head(first_row.begin(), first_row.begin() + 3);
+  const RawBytes tail(first_row.begin() + 3, first_row.end());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTdsServer server;
+    // The server goes silent inside the first row and answers only once the attention arrives.
     server.expect_message()
-        .send_raw(test::tds_packet(kMeta, 0x00))
-        .pause(std::chrono::milliseconds(800))
-        .send_raw(test::tds_packet(cat(row(1), done(0x10, 0xC1, 1)), 0x01));
+        .send_raw(cat(test::tds_packet(kMeta, 0x00), test::tds_packet(head, 0x00)))
+        .expect_message()
+        .send_raw(test::tds_packet(tail, 0x01))
+        .respond(done(0x20, 0, 0))
+        .expect_message()
+        .respond(cat(cat(kMeta, row(5)), done(0x10, 0xC1, 1)));
     with_client(server, {}, [&c](TdsClient& client) -> asio::awaitable<void> {
       ondrel::CancelToken token;
       const auto limits = ondrel::Limits::within(std::chrono::milliseconds(c.cancel ? 30000 : 200), token);
@@ -289,13 +297,24 @@ TEST(TdsClientFake, CallerLimitsStopAStalledResponseAndPoisonTheConnection) {
         EXPECT_EQ(stalled.error().io_kind, c.kind);
         EXPECT_EQ(stalled.error().display(), c.display);
       }
-      EXPECT_TRUE(client.connection().interrupted());
-      auto refused = co_await client.batch_query("next", kUnlimited);
-      EXPECT_FALSE(refused);
-      if (!refused) {
-        EXPECT_EQ(refused.error().message, kInterruptedText);
+      EXPECT_FALSE(client.connection().inconsistent());
+      auto cancelled = co_await client.cancel_running_request(kUnlimited);
+      EXPECT_TRUE(cancelled) << (cancelled ? "" : cancelled.error().display());
+      auto next = co_await client.batch_query("next", kUnlimited);
+      EXPECT_TRUE(next);
+      if (!next) co_return;
+      auto rows = co_await next->into_first_result(kUnlimited);
+      EXPECT_TRUE(rows);
+      if (rows) {
+        EXPECT_EQ(rows->size(), 1u);
+        if (rows->size() == 1u) {
+          EXPECT_EQ((*rows)[0].data[0], TdsColumnData::i32(5));
+        }
       }
     });
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].type, 0x06);
     EXPECT_EQ(server.extra_bytes(), 0u);
   }
 }
@@ -319,7 +338,6 @@ TEST(TdsClientFake, CancelledTokenStopsARequestBeforeItIsSent) {
     auto refused_attention = co_await client.cancel_running_request(cancelled);
     EXPECT_FALSE(refused_attention);
     EXPECT_FALSE(client.connection().inconsistent());
-    EXPECT_FALSE(client.connection().interrupted());
     auto stream = co_await client.batch_query("select 1", kUnlimited);
     EXPECT_TRUE(stream);
     if (!stream) co_return;

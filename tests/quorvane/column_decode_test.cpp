@@ -144,6 +144,7 @@ TEST(SqlVariantDecode, HeaderAndBaseTypeChecks) {
       {"62 10 1F 00 00", "08 00 00 00 E7 05 00 00 00 00 00 00", "sql_variant: expected 7 property byte(s), got 5"},
       {"62 10 1F 00 00", "0C 00 00 00 E7 07 00 00 00 00 00 40 1F 61 00 62", "sql_variant: invalid nchar length"},
       {"62 10 1F 00 00", "11 00 00 00 24 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "sql_variant: expected value length 16, got 15"},
+      {"62 10 1F 00 00", "12 00 00 00 24 00 01 02 03 04 05 06 07 08", "sql_variant: short guid"},
       {"62 10 1F 00 00", "06 00 00 00 2B 01 07 00 00 00", "sql_variant: datetimeoffset value too short"},
       {"62 10 1F 00 00", "0B 00 00 00 6A 02 0A 27 01 00 00 00 00", "sql_variant: invalid numeric scale 39"},
       {"62 10 1F 00 00", "0A 00 00 00 6A 02 0A 02 01 00 00 00 00 00", "sql_variant: invalid numeric magnitude length 5"},

@@ -252,19 +252,26 @@ TEST(TdsHandshake, RefusalsBeforeAnyLoginTraffic) {
   }
 }
 
-TEST(TdsHandshake, StalledStepTimesOutAndClosesTheSocket) {
+TEST(TdsHandshake, StalledHandshakeRunsOutOfItsBoundAndClosesTheSocket) {
+  EXPECT_EQ(TdsConfig{}.handshake_timeout, std::chrono::seconds(15));
   FakeTdsServer server;
   server.expect_message().pause(std::chrono::milliseconds(1500));
   TdsConfig config = sql_login_config(Level::NotSupported);
-  config.step_timeout = std::chrono::milliseconds(100);
+  config.handshake_timeout = std::chrono::milliseconds(100);
   auto out = connect(server, std::move(config));
   ASSERT_FALSE(out.result);
   EXPECT_EQ(out.result.error().io_kind, IoKind::TimedOut);
+  EXPECT_EQ(out.result.error().display(),
+            "An error occurred during the attempt of performing I/O: the connection handshake (prelogin, TLS "
+            "negotiation and login) did not complete within 100ms; the server accepted the TCP connection but did not "
+            "finish the handshake in time (it may have stalled, or be responding too slowly for the configured "
+            "bound). Turn the client's diagnostics up to the DEBUG level to see which stage was reached last, or "
+            "change the bound with `Config::handshake_timeout`.");
   server.join();
   EXPECT_TRUE(server.client_closed());
 }
 
-// The caller's limits bound the whole connect on top of each step's timeout.
+// The caller's limits bound the whole connect on top of the handshake bound.
 TEST(TdsHandshake, CallerLimitsStopAStalledStep) {
   struct Case {
     const char* name;
@@ -273,8 +280,8 @@ TEST(TdsHandshake, CallerLimitsStopAStalledStep) {
     const char* message;
   };
   const Case cases[] = {
-      {"deadline", false, IoKind::TimedOut, "the server did not answer a connection handshake step in time"},
-      {"cancel", true, IoKind::Interrupted, "connecting was cancelled"},
+      {"deadline", false, IoKind::TimedOut, "deadline"},
+      {"cancel", true, IoKind::Interrupted, "cancelled"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/status_macros.hpp"
-#include "step_deadline_stream.hpp"
+#include "handshake_stream.hpp"
 #include "quorvane/client/tls_stream.hpp"
 #include "quorvane/tds/login7.hpp"
 #include "quorvane/tds/packet.hpp"
@@ -158,12 +158,9 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
                                                                        std::unique_ptr<TdsByteStream> raw,
                                                                        ondrel::Limits limits) {
   // Any early return drops `stream`, and with it the socket: no half-open connection survives.
-  auto deadline_owner = std::make_unique<StepDeadlineStream>(std::move(raw));
-  StepDeadlineStream* steps = deadline_owner.get();
-  std::unique_ptr<TdsByteStream> stream = std::move(deadline_owner);
-  const auto next_step = [&] {
-    steps->set_limits(limits.narrowed(std::chrono::duration_cast<ondrel::Clock::duration>(config.step_timeout)));
-  };
+  auto bounded_owner = std::make_unique<HandshakeStream>(std::move(raw), config.handshake_timeout, std::move(limits));
+  HandshakeStream* bounded_stream = bounded_owner.get();
+  std::unique_ptr<TdsByteStream> stream = std::move(bounded_owner);
 
   TdsContext ctx;
   ctx.lossy_utf16 = config.lossy_utf16;
@@ -171,14 +168,12 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   const TlsOptions tls_opts = tls_options(config);
 
   if (config.encryption == Level::Strict) {
-    next_step();
     ONDREL_CO_ASSIGN_OR_RETURN(auto made, TlsByteStream::create(std::move(stream), tls_opts));
     tls = made.get();
     stream = std::move(made);
     ONDREL_CO_RETURN_IF_ERROR(co_await tls->handshake(false));
   }
 
-  next_step();
   TdsPrelogin prelogin = TdsPrelogin::make();
   prelogin.encryption = config.encryption;
   prelogin.instance_name = config.instance_name;
@@ -197,14 +192,12 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
   ONDREL_CO_ASSIGN_OR_RETURN(auto level, negotiate_encryption(config.encryption, answer->encryption));
 
   if (level == Level::Off || level == Level::On) {
-    next_step();
     ONDREL_CO_ASSIGN_OR_RETURN(auto made, TlsByteStream::create(std::move(stream), tls_opts));
     tls = made.get();
     stream = std::move(made);
     ONDREL_CO_RETURN_IF_ERROR(co_await tls->handshake(true));
   }
 
-  next_step();
   TdsLogin login = TdsLogin::make();
   if (config.database) login.database = *config.database;
   if (config.host) login.server_name = *config.host;
@@ -253,7 +246,7 @@ asio::awaitable<TdsResult<std::unique_ptr<TdsConnection>>> connect_tds(TdsConfig
 
   ONDREL_CO_ASSIGN_OR_RETURN(auto response, co_await read_message(*stream));
   ONDREL_CO_RETURN_IF_ERROR(read_login_response(ctx, response));
-  steps->clear_limits();
+  bounded_stream->release_limits();
   ctx.command_timeout = config.command_timeout;
   co_return std::make_unique<TdsConnection>(std::move(stream), std::move(ctx));
 }

@@ -1,6 +1,7 @@
 #include "quorvane/client/tds_client.hpp"
 
 #include "base/status_macros.hpp"
+#include "bounded.hpp"
 #include "quorvane/tds/column_encode.hpp"
 #include "quorvane/tds/rpc_request.hpp"
 
@@ -120,7 +121,7 @@ asio::awaitable<TdsResult<TdsResultStream>> TdsClient::execute_sql(std::string t
 
 asio::awaitable<TdsStatus> TdsClient::cancel_running_request(ondrel::Limits limits) {
   ONDREL_CO_RETURN_IF_ERROR(conn_->poison_check());
-  if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
+  if (limits.cancel.is_cancelled()) co_return fail(cancel_stop());
   const auto header = TdsPacketHeader::attention(conn_->context().next_packet_id());
   conn_->set_inconsistent(true);
   const std::span<const std::uint8_t> no_payload;

@@ -25,16 +25,13 @@ void TdsConfig::trust_cert_ca_bundle(Bytes bundle) {
   trust_sources_.push_back(std::move(bundle));
 }
 
-std::string TdsConfig::tls_server_name() const {
-  if (cert_host_name) return *cert_host_name;
-  if (host && *host != ".") return *host;
-  return "localhost";
-}
+std::string TdsConfig::get_host() const { return host && *host != "." ? *host : "localhost"; }
+
+std::string TdsConfig::tls_server_name() const { return cert_host_name ? *cert_host_name : get_host(); }
 
 std::string TdsConfig::service_principal_name() const {
-  const std::string h = host && *host != "." ? *host : "localhost";
   const std::uint16_t p = port ? *port : (instance_name ? 1434 : 1433);
-  return "MSSQLSvc/" + h + ":" + std::to_string(p);
+  return "MSSQLSvc/" + get_host() + ":" + std::to_string(p);
 }
 
 }  // namespace quorvane

@@ -11,20 +11,37 @@
 
 namespace quorvane {
 
+namespace {
+TdsError socket_error(const asio::error_code& ec) {
+  if (ec == asio::error::operation_aborted) return cancel_stop();
+  if (ec == asio::error::connection_refused) return TdsError::io(IoKind::ConnectionRefused, ec.message());
+  if (ec == asio::error::timed_out) return TdsError::io(IoKind::TimedOut, ec.message());
+  return TdsError::io(IoKind::BrokenPipe, ec.message());
+}
+}  // namespace
+
+void TcpByteStream::cancel_pending() {
+  stopped_ = true;
+  asio::error_code ignored;
+  socket_.cancel(ignored);
+}
+
 asio::awaitable<TdsResult<std::size_t>> TcpByteStream::read_some(std::span<std::uint8_t> into) {
+  if (stopped_) co_return fail(cancel_stop());
   asio::error_code ec;
   const std::size_t n = co_await socket_.async_read_some(asio::buffer(into.data(), into.size()),
                                                          asio::redirect_error(asio::use_awaitable, ec));
   if (ec == asio::error::eof) co_return std::size_t{0};
-  if (ec) co_return fail(TdsError::io(IoKind::BrokenPipe, ec.message()));
+  if (ec) co_return fail(socket_error(ec));
   co_return n;
 }
 
 asio::awaitable<TdsStatus> TcpByteStream::write_all(std::span<const std::uint8_t> bytes) {
+  if (stopped_) co_return fail(cancel_stop());
   asio::error_code ec;
   co_await asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
                              asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return fail(TdsError::io(IoKind::BrokenPipe, ec.message()));
+  if (ec) co_return fail(socket_error(ec));
   co_return TdsStatus{};
 }
 
@@ -33,7 +50,6 @@ TdsConnection::TdsConnection(std::unique_ptr<TdsByteStream> stream, TdsContext c
 
 TdsStatus TdsConnection::poison_check() const {
   if (inconsistent_) return fail(TdsError::protocol(kInconsistentText));
-  if (interrupted_) return fail(TdsError::protocol(kInterruptedText));
   if (out_of_sync_->load()) return fail(TdsError::protocol(kOutOfSyncText));
   return {};
 }
@@ -60,7 +76,7 @@ asio::awaitable<TdsResult<bool>> TdsConnection::receive_packet(ondrel::Deadline 
     transport_buffer_.resize(old + kReadChunk);
     const std::span<std::uint8_t> room(transport_buffer_.data() + old, kReadChunk);
     auto reading = stream_->read_some(room);
-    auto n = co_await bounded(stream_->executor(), std::move(reading), deadline, cancel);
+    auto n = co_await bounded(*stream_, std::move(reading), deadline, cancel);
     if (!n) {
       transport_buffer_.resize(old);
       co_return fail(n.error());
@@ -81,10 +97,7 @@ asio::awaitable<TdsStatus> TdsConnection::read_packet(ondrel::Deadline deadline,
   TdsPacket packet;
   auto got = co_await receive_packet(deadline, std::move(cancel), packet);
   if (!got) {
-    const auto& e = got.error();
-    if (e.kind == TdsErrorKind::Io && (e.io_kind == IoKind::TimedOut || e.io_kind == IoKind::Interrupted)) {
-      co_return fail(got.error());
-    }
+    if (is_caller_stop(got.error())) co_return fail(got.error());
     co_return fail(TdsError::io(IoKind::BrokenPipe, got.error().display()));
   }
   if (!*got) co_return fail(TdsError::io(IoKind::UnexpectedEof, "No more packets in the wire"));
@@ -105,7 +118,9 @@ asio::awaitable<TdsStatus> TdsConnection::flush_stream(ondrel::Limits limits) {
     TdsPacket packet;
     auto got = co_await receive_packet(limits.deadline, limits.cancel, packet);
     if (!got) {
-      inconsistent_ = true;
+      // A stop loses no bytes, so the discard can go on later; a failed read leaves the stream
+      // at an unknown point.
+      if (!is_caller_stop(got.error())) inconsistent_ = true;
       co_return fail(got.error());
     }
     if (!*got) break;
@@ -118,14 +133,14 @@ asio::awaitable<TdsStatus> TdsConnection::flush_stream(ondrel::Limits limits) {
 asio::awaitable<TdsStatus> TdsConnection::write_bounded(std::span<const std::uint8_t> bytes,
                                                         const ondrel::Limits& limits) {
   auto writing = stream_->write_all(bytes);
-  co_return co_await bounded(stream_->executor(), std::move(writing), limits.deadline, limits.cancel);
+  co_return co_await bounded(*stream_, std::move(writing), limits.deadline, limits.cancel);
 }
 
 asio::awaitable<TdsStatus> TdsConnection::send(TdsPacketHeader header, const std::function<TdsStatus(Bytes&)>& encode,
                                                ondrel::Limits limits) {
   ONDREL_CO_RETURN_IF_ERROR(poison_check());
   // Nothing has been written yet, so a request cancelled here leaves the connection as it was.
-  if (limits.cancel.is_cancelled()) co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
+  if (limits.cancel.is_cancelled()) co_return fail(cancel_stop());
   const std::size_t limit = ctx_.packet_size - 8;
   Bytes body;
   ONDREL_CO_RETURN_IF_ERROR(encode(body));
@@ -164,7 +179,7 @@ asio::awaitable<TdsStatus> TdsConnection::send_zeroizing(TdsPacketHeader header,
   }
   if (limits.cancel.is_cancelled()) {
     wipe(encoded);
-    co_return fail(TdsError::io(IoKind::Interrupted, "cancelled"));
+    co_return fail(cancel_stop());
   }
   message_complete_ = false;
   std::vector<Bytes> packets = split_into_packets(header, encoded, ctx_.packet_size);
@@ -243,15 +258,15 @@ asio::awaitable<TdsDeadlineStream::Next> TdsDeadlineStream::next(ondrel::Limits 
       result.kind = Next::Kind::Error;
       result.error = std::move(read.error());
       const bool stopped_by_caller =
-          result.error.kind == TdsErrorKind::Io &&
-          (result.error.io_kind == IoKind::Interrupted ||
-           (result.error.io_kind == IoKind::TimedOut && deadline == limits.deadline && !limits.deadline.is_never()));
+          is_caller_stop(result.error) &&
+          (result.error.io_kind == IoKind::Interrupted || (deadline == limits.deadline && !limits.deadline.is_never()));
       if (stopped_by_caller) {
-        conn_->set_interrupted();
+        // The rest of the response stays on the wire, whole: an attention signal or the next
+        // request's flush brings the connection back in step.
         result.error.message =
             std::string(result.error.io_kind == IoKind::Interrupted ? "the operation was cancelled"
                                                                     : "the operation did not finish before its deadline") +
-            " while the command result was being read; the connection is now out of sync and must be dropped.";
+            " while the command result was being read; the rest of the response is still to be read or cancelled.";
       } else if (result.error.kind == TdsErrorKind::Io && result.error.io_kind == IoKind::TimedOut) {
         out_of_sync_->store(true);
         result.error.message =

@@ -11,6 +11,7 @@
 
 #include "base/status_macros.hpp"
 #include "openssl_text/error_queue.hpp"
+#include "quorvane/client/ca_sources.hpp"
 #include "quorvane/tds/packet.hpp"
 
 namespace quorvane {
@@ -97,13 +98,13 @@ TdsResult<std::unique_ptr<TlsByteStream>> TlsByteStream::create(std::unique_ptr<
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     if (o.use_system_roots) SSL_CTX_set_default_verify_paths(ctx);
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (const auto& source : o.trust_sources) {
-      auto certs = read_certificates(source);
-      if (!certs) return fail_with(certs.error());
-      for (X509* c : *certs) {
-        X509_STORE_add_cert(store, c);
-        X509_free(c);
-      }
+    auto roots = load_ca_sources(o.trust_sources);
+    if (!roots) return fail_with(roots.error());
+    for (const Bytes& der : *roots) {
+      const unsigned char* p = der.data();
+      X509* c = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+      X509_STORE_add_cert(store, c);
+      X509_free(c);
     }
     ERR_clear_error();
   }
@@ -142,18 +143,27 @@ TdsError TlsByteStream::failure(int ret, const char* what) {
   const int err = SSL_get_error(ssl_, ret);
   std::string text = openssl_text::take_error_queue("");
   const long verify = SSL_get_verify_result(ssl_);
-  if (verify != X509_V_OK) text = std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify);
+  // The reason in brackets, as other TLS stacks word it, so the engine can pick it out.
+  if (verify != X509_V_OK) text = std::string("certificate verify failed (") + X509_verify_cert_error_string(verify) + ")";
   if (text.empty()) text = std::string(what) + " failed (OpenSSL error " + std::to_string(err) + ")";
   return TdsError::tls(text);
 }
 
 asio::awaitable<TdsStatus> TlsByteStream::flush_out() {
+  if (broken_) co_return fail(TdsError::io(IoKind::BrokenPipe, "the TLS session was broken by an interrupted write"));
   BIO* wbio = SSL_get_wbio(ssl_);
   const std::size_t pending = BIO_ctrl_pending(wbio);
   if (pending == 0) co_return TdsStatus{};
   Bytes out(pending);
   BIO_read(wbio, out.data(), static_cast<int>(pending));
-  if (!framing_) co_return co_await inner_->write_all(out);
+  // Whatever stops this write, the records it carried are gone from OpenSSL: a stream that did not
+  // send them all is broken for good.
+  broken_ = true;
+  if (!framing_) {
+    auto written = co_await inner_->write_all(out);
+    if (written) broken_ = false;
+    co_return written;
+  }
   // One flight as PRELOGIN packets; a flight too large for one packet continues in the next.
   Bytes framed;
   for (std::size_t at = 0; at < out.size(); at += kMaxFlightPayload) {
@@ -164,7 +174,9 @@ asio::awaitable<TdsStatus> TlsByteStream::flush_out() {
     packet.payload.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
     packet.encode(framed);
   }
-  co_return co_await inner_->write_all(framed);
+  auto written = co_await inner_->write_all(framed);
+  if (written) broken_ = false;
+  co_return written;
 }
 
 asio::awaitable<TdsResult<bool>> TlsByteStream::fill_in() {
@@ -219,19 +231,26 @@ asio::awaitable<TdsStatus> TlsByteStream::handshake(bool prelogin_framing) {
 
 asio::awaitable<TdsResult<std::size_t>> TlsByteStream::read_some(std::span<std::uint8_t> into) {
   for (;;) {
+    if (broken_) co_return fail(TdsError::io(IoKind::BrokenPipe, "the TLS session was broken by an interrupted write"));
     ERR_clear_error();
     const int r = SSL_read(ssl_, into.data(), static_cast<int>(std::min<std::size_t>(into.size(), 1 << 30)));
     if (r > 0) co_return static_cast<std::size_t>(r);
     const int err = SSL_get_error(ssl_, r);
     if (err == SSL_ERROR_ZERO_RETURN) co_return std::size_t{0};
     if (err != SSL_ERROR_WANT_READ) co_return fail(TdsError::io(IoKind::BrokenPipe, failure(r, "TLS read").display()));
-    ONDREL_CO_RETURN_IF_ERROR(co_await flush_out());
+    if (auto s = co_await flush_out(); !s) {
+      // Records that did not all go out break the session: that is no clean stop of this read.
+      if (broken_) co_return fail(TdsError::io(IoKind::BrokenPipe, s.error().display()));
+      co_return fail(s.error());
+    }
+    // A stopped inner read took no bytes, so OpenSSL and `in_` are as they were.
     ONDREL_CO_ASSIGN_OR_RETURN(auto more, co_await fill_in());
     if (!more) co_return std::size_t{0};
   }
 }
 
 asio::awaitable<TdsStatus> TlsByteStream::write_all(std::span<const std::uint8_t> bytes) {
+  if (broken_) co_return fail(TdsError::io(IoKind::BrokenPipe, "the TLS session was broken by an interrupted write"));
   std::size_t at = 0;
   while (at < bytes.size()) {
     ERR_clear_error();

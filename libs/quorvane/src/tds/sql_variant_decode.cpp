@@ -60,6 +60,8 @@ TdsColumnData decode_sql_variant(WireReader& r) {
   switch (*t) {
     case V::Guid: {
       if (!expect_len(r, v, 16)) return TdsColumnData::null(ColumnKind::Guid);
+      // The whole response is here and holds fewer bytes than the value announced.
+      if (!r.streaming() && r.remaining() < 16) return variant_error(r, "short guid");
       const auto b = r.array<16>();
       return TdsColumnData::guid(
           Guid{b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]});

@@ -21,6 +21,11 @@ class TdsByteStream {
   virtual asio::awaitable<TdsResult<std::size_t>> read_some(std::span<std::uint8_t> into) = 0;
   virtual asio::awaitable<TdsStatus> write_all(std::span<const std::uint8_t> bytes) = 0;
   virtual asio::any_io_executor executor() = 0;
+  // Stops the operation in progress: a pending read or write ends with I/O Interrupted, having
+  // moved either all or none of the bytes it reported, and every later operation fails the same
+  // way until clear_stop(). Called on the executor of the operation, never from another thread.
+  virtual void cancel_pending() = 0;
+  virtual void clear_stop() = 0;
 };
 
 class TcpByteStream final : public TdsByteStream {
@@ -29,10 +34,13 @@ class TcpByteStream final : public TdsByteStream {
   asio::awaitable<TdsResult<std::size_t>> read_some(std::span<std::uint8_t> into) override;
   asio::awaitable<TdsStatus> write_all(std::span<const std::uint8_t> bytes) override;
   asio::any_io_executor executor() override { return socket_.get_executor(); }
+  void cancel_pending() override;
+  void clear_stop() override { stopped_ = false; }
   asio::ip::tcp::socket& socket() { return socket_; }
 
  private:
   asio::ip::tcp::socket socket_;
+  bool stopped_ = false;
 };
 
 }  // namespace quorvane

@@ -45,10 +45,11 @@ class TdsConfig {
   std::optional<TlsClientIdentity> client_identity;
   bool use_system_roots = true;  // tests turn this off to trust only their own CA
   bool lossy_utf16 = false;
+  // How long a result stream waits for the next part of a response; none waits without bound.
   std::optional<std::chrono::nanoseconds> command_timeout = std::chrono::seconds(30);
-  // Each handshake step (TLS, PRELOGIN, login) must finish within this; a late step fails the
-  // connect and closes the stream.
-  std::chrono::nanoseconds step_timeout = std::chrono::seconds(30);
+  // The whole handshake (strict TLS, PRELOGIN, TLS, login and its response) must end within this;
+  // a late handshake fails the connect and closes the stream. None: only the caller's limits.
+  std::optional<std::chrono::nanoseconds> handshake_timeout = std::chrono::seconds(15);
 
   // Trust any server certificate. Mutually exclusive with CA bundles: mixing them is a
   // programming fault and stops the process.
@@ -57,7 +58,9 @@ class TdsConfig {
   bool trust_all() const { return trust_all_; }
   const std::vector<Bytes>& trust_sources() const { return trust_sources_; }
 
-  // Certificate host name, else the host unless it is ".", else "localhost".
+  // The host unless it is absent or ".", else "localhost".
+  std::string get_host() const;
+  // Certificate host name, else get_host().
   std::string tls_server_name() const;
   // "MSSQLSvc/host:port" (port 1433, or 1434 with an instance).
   std::string service_principal_name() const;

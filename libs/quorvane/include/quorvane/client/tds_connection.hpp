@@ -23,9 +23,6 @@ namespace quorvane {
 inline constexpr const char* kInconsistentText =
     "connection was left in an inconsistent state by a cancelled write and can no longer be used; open a new "
     "connection";
-inline constexpr const char* kInterruptedText =
-    "connection was left out of sync with the server by an operation stopped at its deadline or cancelled (the "
-    "previous response is only partly read) and can no longer be used; open a new connection";
 inline constexpr const char* kOutOfSyncText =
     "connection was left out of sync with the server by a command timeout (the previous response is only partly "
     "read) and can no longer be used; open a new connection";
@@ -37,8 +34,6 @@ class TdsConnection {
 
   TdsContext& context() { return ctx_; }
   bool inconsistent() const { return inconsistent_; }
-  bool interrupted() const { return interrupted_; }
-  void set_interrupted() { interrupted_ = true; }
   const std::shared_ptr<std::atomic<bool>>& out_of_sync() const { return out_of_sync_; }
 
   TdsStatus poison_check() const;
@@ -56,7 +51,8 @@ class TdsConnection {
 
   // Receives one more packet and appends its payload to the unread bytes. Errors: I/O "No more
   // packets in the wire" when the server closed; I/O broken pipe for a transport failure; I/O
-  // timed out "deadline" when `deadline` passes first; I/O interrupted when `cancel` fires.
+  // timed out "deadline" when `deadline` passes first; I/O interrupted when `cancel` fires. A stop
+  // loses no bytes: a packet that had partly arrived is completed by the next read.
   asio::awaitable<TdsStatus> read_packet(ondrel::Deadline deadline, ondrel::CancelToken cancel);
   std::span<const std::uint8_t> unread() const { return {read_buffer_.data() + read_pos_, read_buffer_.size() - read_pos_}; }
   void consume(std::size_t n);
@@ -77,7 +73,6 @@ class TdsConnection {
   std::size_t read_pos_ = 0;
   bool message_complete_ = true;
   bool inconsistent_ = false;
-  bool interrupted_ = false;
   std::size_t drained_packets_ = 0;
   std::shared_ptr<std::atomic<bool>> out_of_sync_ = std::make_shared<std::atomic<bool>>(false);
 };

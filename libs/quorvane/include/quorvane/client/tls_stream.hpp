@@ -47,6 +47,8 @@ class TlsByteStream final : public TdsByteStream {
   asio::awaitable<TdsResult<std::size_t>> read_some(std::span<std::uint8_t> into) override;
   asio::awaitable<TdsStatus> write_all(std::span<const std::uint8_t> bytes) override;
   asio::any_io_executor executor() override { return inner_->executor(); }
+  void cancel_pending() override { inner_->cancel_pending(); }
+  void clear_stop() override { inner_->clear_stop(); }
 
   // Drops TLS without a closure alert and hands back the plain stream.
   std::unique_ptr<TdsByteStream> release_inner();
@@ -62,6 +64,8 @@ class TlsByteStream final : public TdsByteStream {
   SSL_CTX* ctx_;
   SSL* ssl_;
   bool framing_ = false;
+  // A TLS record went out only in part: the session cannot go on.
+  bool broken_ = false;
   Bytes in_;                     // inner bytes not yet handed to OpenSSL (framing: still with headers)
   std::size_t packet_left_ = 0;  // framing: payload bytes left in the current PRELOGIN packet
 };

@@ -47,6 +47,8 @@ class WireReader {
   std::size_t remaining() const { return ok() ? size_ - pos_ : 0; }
   bool at_end() const { return !ok() || pos_ == size_; }
   bool starved() const { return starved_; }
+  // The bytes are only what has arrived so far (a short read waits for more).
+  bool streaming() const { return streaming_; }
   std::size_t needed() const { return needed_; }
 
   std::uint8_t u8() {
