@@ -12,4 +12,8 @@ std::string quote_sqlserver_ident(std::string_view name) {
   return quoted;
 }
 
+std::string quote_sqlserver_qualified(std::string_view schema, std::string_view name) {
+  return quote_sqlserver_ident(schema) + "." + quote_sqlserver_ident(name);
+}
+
 }  // namespace ondrel::sqlserver
