@@ -9,7 +9,7 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
-#include "quorvane/test_pki.hpp"
+#include "support/test_pki.hpp"
 
 namespace mywire::test {
 
@@ -108,7 +108,7 @@ FakeServer& FakeServer::expect(std::function<std::string(const ClientPacket&, co
 
 FakeServer& FakeServer::start_tls() {
   if (tls_ == nullptr) {
-    const auto& pki = quorvane::test::test_pki();
+    const auto& pki = ondrel::test_support::test_pki();
     tls_ = SSL_CTX_new(TLS_server_method());
     BIO* cert_bio = BIO_new_mem_buf(pki.server_cert_pem.data(), static_cast<int>(pki.server_cert_pem.size()));
     X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);

@@ -8,7 +8,7 @@
 #include "auth_support.hpp"
 #include "fake_server.hpp"
 #include "mywire/protocol.hpp"
-#include "quorvane/test_pki.hpp"
+#include "support/test_pki.hpp"
 #include "server_support.hpp"
 #include "wire_bytes.hpp"
 
@@ -41,7 +41,7 @@ ConnectOptions fake_options(const FakeServer& server, TlsMode tls = TlsMode::dis
   o.login.tls = tls;
   if (tls != TlsMode::disable) {
     wirestream::TlsSettings settings;
-    settings.roots_pem.push_back(quorvane::test::test_pki().ca_cert_pem);
+    settings.roots_pem.push_back(ondrel::test_support::test_pki().ca_cert_pem);
     o.tls_connector = *wirestream::TlsConnector::build(settings);
   }
   return o;

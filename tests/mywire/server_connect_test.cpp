@@ -6,7 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
-#include "quorvane/test_pki.hpp"
+#include "support/test_pki.hpp"
 #include "server_support.hpp"
 
 namespace mywire::test {
@@ -49,7 +49,7 @@ TEST(MariaDbConnect, EachLoginMethodAndTls) {
 
 TEST(MariaDbConnect, RefusalsCarryTheServersErrorOrSayWhatFailed) {
   ONDREL_REQUIRE_MARIADB(my);
-  const auto& pki = quorvane::test::test_pki();
+  const auto& pki = ondrel::test_support::test_pki();
   struct Case {
     const char* name;
     ConnectOptions options;

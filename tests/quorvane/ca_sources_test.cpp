@@ -4,12 +4,12 @@
 #include <openssl/x509.h>
 
 #include "quorvane/client/ca_sources.hpp"
-#include "test_pki.hpp"
+#include "support/test_pki.hpp"
 
 namespace quorvane {
 namespace {
 
-using test::test_pki;
+using ondrel::test_support::test_pki;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

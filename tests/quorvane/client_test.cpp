@@ -9,8 +9,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "fake_server.hpp"
-#include "hex.hpp"
+#include "support/tds/fake_server.hpp"
+#include "support/tds/hex.hpp"
 #include "quorvane/client/tds_client.hpp"
 #include "quorvane/tds/utf16.hpp"
 

@@ -11,11 +11,11 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "fake_server.hpp"
-#include "hex.hpp"
+#include "support/tds/fake_server.hpp"
+#include "support/tds/hex.hpp"
 #include "quorvane/client/handshake.hpp"
 #include "quorvane/tds/utf16.hpp"
-#include "test_pki.hpp"
+#include "support/test_pki.hpp"
 
 namespace quorvane {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using test::cat;
 using test::FakeTdsServer;
 using test::RawBytes;
-using test::test_pki;
+using ondrel::test_support::test_pki;
 using Level = TdsEncryptionLevel;
 
 Bytes as_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }

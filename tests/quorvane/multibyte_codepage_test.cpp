@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hex.hpp"
+#include "support/tds/hex.hpp"
 #include "quorvane/tds/codepage.hpp"
 
 namespace quorvane {

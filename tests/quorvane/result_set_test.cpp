@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hex.hpp"
+#include "support/tds/hex.hpp"
 #include "quorvane/tds/result_set.hpp"
 #include "quorvane/tds/token_reader.hpp"
 

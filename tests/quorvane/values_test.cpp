@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "hex.hpp"
+#include "support/tds/hex.hpp"
 #include "quorvane/tds/codepage.hpp"
 #include "quorvane/tds/collation.hpp"
 #include "quorvane/tds/type_info.hpp"

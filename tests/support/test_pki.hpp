@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quorvane::test {
+namespace ondrel::test_support {
 
 struct TestPki {
   std::string ca_cert_pem;
@@ -17,4 +17,4 @@ struct TestPki {
 // Made once per test process.
 const TestPki& test_pki();
 
-}  // namespace quorvane::test
+}  // namespace ondrel::test_support

@@ -1,4 +1,4 @@
-#include "fake_server.hpp"
+#include "support/tds/fake_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "test_pki.hpp"
+#include "support/test_pki.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -44,14 +44,17 @@ RawBytes tds_packet(const RawBytes& payload, std::uint8_t status, std::uint8_t t
   return p;
 }
 
-FakeTdsServer::FakeTdsServer() {
+FakeTdsServer::FakeTdsServer(const std::string& address, std::uint16_t port) : address_(address) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(listen_fd_, 1);
+  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+  addr.sin_port = htons(port);
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 8) != 0) {
+    failure_ = "cannot listen on " + address + ":" + std::to_string(port);
+  }
   socklen_t len = sizeof addr;
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
@@ -64,6 +67,8 @@ FakeTdsServer::~FakeTdsServer() {
 
 struct FakeTdsServer::Conn {
   int fd = -1;
+  std::size_t index = 0;
+  bool closed_by_script = false;
   SSL_CTX* ctx = nullptr;
   SSL* ssl = nullptr;  // memory BIOs; set while TLS is on
   ~Conn() { drop_tls(); }
@@ -132,7 +137,7 @@ int select_tds8(SSL*, const unsigned char** out, unsigned char* outlen, const un
 }  // namespace
 
 bool FakeTdsServer::run_tls(Conn& c, bool framing) {
-  const auto& pki = test_pki();
+  const auto& pki = ondrel::test_support::test_pki();
   c.ctx = SSL_CTX_new(TLS_server_method());
   SSL_CTX_set_num_tickets(c.ctx, 0);
   if (max_tls12_) SSL_CTX_set_max_proto_version(c.ctx, TLS1_2_VERSION);  // no post-handshake bytes that a downgraded client would see
@@ -176,9 +181,11 @@ bool FakeTdsServer::run_tls(Conn& c, bool framing) {
     if (SSL_get_error(c.ssl, r) != SSL_ERROR_WANT_READ) {
       char buf[256];
       ERR_error_string_n(ERR_get_error(), buf, sizeof buf);
-      std::lock_guard lock(mutex_);
-      tls_.error = buf;
-      failure_ = std::string("TLS handshake failed: ") + buf;
+      {
+        std::lock_guard lock(mutex_);
+        tls_.error = buf;
+      }
+      set_failure(std::string("TLS handshake failed: ") + buf);
       return false;
     }
     if (!framing) {
@@ -196,8 +203,7 @@ bool FakeTdsServer::run_tls(Conn& c, bool framing) {
       tls_.flight_packets.push_back(packet);
     }
     if (header[0] != 0x12) {
-      std::lock_guard lock(mutex_);
-      failure_ = "a packet other than PRELOGIN during the TLS handshake";
+      set_failure("a packet other than PRELOGIN during the TLS handshake");
       return false;
     }
     BIO_write(SSL_get_rbio(c.ssl), packet.data() + 8, static_cast<int>(packet.size() - 8));
@@ -218,12 +224,12 @@ bool FakeTdsServer::run_tls(Conn& c, bool framing) {
 }
 
 FakeTdsServer& FakeTdsServer::tls_handshake(bool prelogin_framing) {
-  steps_.push_back([this, prelogin_framing](Conn& c) { return run_tls(c, prelogin_framing); });
+  scripts_.back().push_back([this, prelogin_framing](Conn& c) { return run_tls(c, prelogin_framing); });
   return *this;
 }
 
 FakeTdsServer& FakeTdsServer::tls_off() {
-  steps_.push_back([](Conn& c) {
+  scripts_.back().push_back([](Conn& c) {
     c.drop_tls();
     return true;
   });
@@ -235,31 +241,83 @@ FakeTdsServer::TlsRecord FakeTdsServer::tls_record() {
   return tls_;
 }
 
+std::optional<ReceivedMessage> FakeTdsServer::read_message(Conn& c) {
+  ReceivedMessage msg;
+  msg.over_tls = c.ssl != nullptr;
+  msg.connection = c.index;
+  for (;;) {
+    RawBytes header(8);
+    if (!read_exact(c, header.data(), 8)) return std::nullopt;
+    const std::size_t len = (header[2] << 8) | header[3];
+    RawBytes packet = header;
+    packet.resize(std::max<std::size_t>(len, 8));
+    if (len > 8 && !read_exact(c, packet.data() + 8, len - 8)) return std::nullopt;
+    msg.type = header[0];
+    msg.payload.insert(msg.payload.end(), packet.begin() + 8, packet.end());
+    msg.packets.push_back(packet);
+    if (header[1] & 0x01) break;
+  }
+  std::lock_guard lock(mutex_);
+  received_.push_back(msg);
+  return msg;
+}
+
 FakeTdsServer& FakeTdsServer::expect_message() {
-  steps_.push_back([this](Conn& c) {
-    ReceivedMessage msg;
-    msg.over_tls = c.ssl != nullptr;
-    for (;;) {
-      RawBytes header(8);
-      if (!read_exact(c, header.data(), 8)) {
-        std::lock_guard lock(mutex_);
-        failure_ = "the client sent no message";
-        return false;
-      }
-      const std::size_t len = (header[2] << 8) | header[3];
-      RawBytes packet = header;
-      packet.resize(std::max<std::size_t>(len, 8));
-      if (len > 8 && !read_exact(c, packet.data() + 8, len - 8)) return false;
-      msg.type = header[0];
-      msg.payload.insert(msg.payload.end(), packet.begin() + 8, packet.end());
-      msg.packets.push_back(packet);
-      if (header[1] & 0x01) break;
+  scripts_.back().push_back([this](Conn& c) {
+    if (read_message(c)) return true;
+    set_failure("the client sent no message");
+    return false;
+  });
+  return *this;
+}
+
+class FakeTdsServer::ConnIo final : public ServerIo {
+ public:
+  ConnIo(FakeTdsServer& server, Conn& conn) : server_(server), conn_(conn) {}
+  bool respond(const RawBytes& payload) override {
+    RawBytes wire;
+    std::size_t at = 0;
+    do {
+      const std::size_t n = std::min<std::size_t>(4088, payload.size() - at);
+      const RawBytes piece(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                           payload.begin() + static_cast<std::ptrdiff_t>(at + n));
+      at += n;
+      const RawBytes p = tds_packet(piece, at == payload.size() ? 0x01 : 0x00);
+      wire.insert(wire.end(), p.begin(), p.end());
+    } while (at < payload.size());
+    return server_.write_all(conn_, wire);
+  }
+  bool send_raw(const RawBytes& bytes) override { return server_.write_all(conn_, bytes); }
+  std::optional<ReceivedMessage> next_message() override { return server_.read_message(conn_); }
+  void close() override {
+    ::shutdown(conn_.fd, SHUT_RDWR);
+    conn_.closed_by_script = true;
+  }
+
+ private:
+  FakeTdsServer& server_;
+  Conn& conn_;
+};
+
+FakeTdsServer& FakeTdsServer::serve(Handler handler) {
+  scripts_.back().push_back([this, handler = std::move(handler)](Conn& c) {
+    ConnIo io(*this, c);
+    while (auto message = read_message(c)) {
+      if (!handler(io, *message)) break;
     }
-    std::lock_guard lock(mutex_);
-    received_.push_back(std::move(msg));
     return true;
   });
   return *this;
+}
+
+FakeTdsServer& FakeTdsServer::next_connection() {
+  scripts_.emplace_back();
+  return *this;
+}
+
+void FakeTdsServer::set_failure(std::string text) {
+  std::lock_guard lock(mutex_);
+  if (failure_.empty()) failure_ = std::move(text);
 }
 
 FakeTdsServer& FakeTdsServer::respond(const RawBytes& payload, std::size_t packet_payload) {
@@ -281,12 +339,12 @@ FakeTdsServer& FakeTdsServer::respond_in_pieces(const RawBytes& payload, const s
 }
 
 FakeTdsServer& FakeTdsServer::send_raw(const RawBytes& bytes) {
-  steps_.push_back([this, bytes](Conn& c) { return write_all(c, bytes); });
+  scripts_.back().push_back([this, bytes](Conn& c) { return write_all(c, bytes); });
   return *this;
 }
 
 FakeTdsServer& FakeTdsServer::pause(std::chrono::milliseconds how_long) {
-  steps_.push_back([how_long](Conn&) {
+  scripts_.back().push_back([how_long](Conn&) {
     std::this_thread::sleep_for(how_long);
     return true;
   });
@@ -294,9 +352,9 @@ FakeTdsServer& FakeTdsServer::pause(std::chrono::milliseconds how_long) {
 }
 
 FakeTdsServer& FakeTdsServer::close_connection() {
-  steps_.push_back([this](Conn& c) {
+  scripts_.back().push_back([](Conn& c) {
     ::shutdown(c.fd, SHUT_RDWR);
-    closed_by_script_ = true;
+    c.closed_by_script = true;
     return true;
   });
   return *this;
@@ -307,32 +365,39 @@ void FakeTdsServer::start() {
 }
 
 void FakeTdsServer::run() {
-  if (!wait_readable(listen_fd_)) {
-    std::lock_guard lock(mutex_);
-    failure_ = "no client connected";
-    return;
-  }
-  const int fd = ::accept(listen_fd_, nullptr, nullptr);
-  Conn conn;
-  conn.fd = fd;
-  for (auto& step : steps_) {
-    if (!step(conn)) break;
-  }
-  if (!closed_by_script_) {
-    // Count whatever the client still sends until it closes.
-    std::uint8_t buf[4096];
-    while (wait_readable(fd)) {
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) {
-        std::lock_guard lock(mutex_);
-        client_closed_ = true;
-        break;
-      }
-      std::lock_guard lock(mutex_);
-      extra_bytes_ += static_cast<std::size_t>(n);
+  for (std::size_t index = 0; index < scripts_.size(); ++index) {
+    if (!wait_readable(listen_fd_)) {
+      set_failure(index == 0 ? "no client connected" : "connection " + std::to_string(index) + " was not made");
+      return;
     }
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      ++accepted_;
+      client_closed_ = false;
+    }
+    Conn conn;
+    conn.fd = fd;
+    conn.index = index;
+    for (auto& step : scripts_[index]) {
+      if (!step(conn)) break;
+    }
+    if (!conn.closed_by_script) {
+      // Count whatever the client still sends until it closes.
+      std::uint8_t buf[4096];
+      while (wait_readable(fd)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          std::lock_guard lock(mutex_);
+          client_closed_ = true;
+          break;
+        }
+        std::lock_guard lock(mutex_);
+        extra_bytes_ += static_cast<std::size_t>(n);
+      }
+    }
+    ::close(fd);
   }
-  ::close(fd);
 }
 
 void FakeTdsServer::join() {
@@ -352,6 +417,30 @@ std::size_t FakeTdsServer::extra_bytes() {
 bool FakeTdsServer::client_closed() {
   std::lock_guard lock(mutex_);
   return client_closed_;
+}
+
+std::size_t FakeTdsServer::connections_accepted() {
+  std::lock_guard lock(mutex_);
+  return accepted_;
+}
+
+SilentListener::SilentListener(const std::string& address, std::uint16_t port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+  addr.sin_port = htons(port);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(fd_, 8);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+}
+
+SilentListener::~SilentListener() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string FakeTdsServer::failure() {

@@ -1,4 +1,4 @@
-#include "test_pki.hpp"
+#include "support/test_pki.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace quorvane::test {
+namespace ondrel::test_support {
 namespace {
 
 EVP_PKEY* new_key() { return EVP_EC_gen("P-256"); }
@@ -95,4 +95,4 @@ const TestPki& test_pki() {
   return pki;
 }
 
-}  // namespace quorvane::test
+}  // namespace ondrel::test_support
