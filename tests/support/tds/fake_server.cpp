@@ -44,20 +44,32 @@ RawBytes tds_packet(const RawBytes& payload, std::uint8_t status, std::uint8_t t
   return p;
 }
 
-FakeTdsServer::FakeTdsServer(const std::string& address, std::uint16_t port) : address_(address) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A TCP socket listening on address:port (port 0: one the system picks); -1 when that fails.
+int listen_on(const std::string& address, std::uint16_t port, std::uint16_t& bound_port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
   addr.sin_port = htons(port);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 8) != 0) {
-    failure_ = "cannot listen on " + address + ":" + std::to_string(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
   }
   socklen_t len = sizeof addr;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  bound_port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+FakeTdsServer::FakeTdsServer(const std::string& address, std::uint16_t port) : address_(address) {
+  listen_fd_ = listen_on(address, port, port_);
+  if (listen_fd_ < 0) failure_ = "cannot listen on " + address + ":" + std::to_string(port);
 }
 
 FakeTdsServer::~FakeTdsServer() {
@@ -425,18 +437,7 @@ std::size_t FakeTdsServer::connections_accepted() {
 }
 
 SilentListener::SilentListener(const std::string& address, std::uint16_t port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
-  addr.sin_port = htons(port);
-  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(fd_, 8);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  fd_ = listen_on(address, port, port_);
 }
 
 SilentListener::~SilentListener() {
