@@ -1,0 +1,186 @@
+// Result values: their JSON forms both ways, the display cost model, the row budget and the cap.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/sql_run/display_budget.hpp"
+#include "core/sql_run/json_text_writer.hpp"
+#include "core/sql_run/sql_value.hpp"
+#include "support/golden.hpp"
+
+namespace ondrel::sql_run {
+namespace {
+
+std::string written(const SqlValue& value) {
+  JsonTextWriter out;
+  value.write_json(out);
+  return out.text();
+}
+
+TEST(SqlRunValue, EveryKindHasItsJsonForm) {
+  const std::vector<SqlValue> values = {
+      SqlValue::null(),
+      SqlValue::text("a \"quoted\"\tline\nwith \\ and \x01 and é"),
+      SqlValue::number("-9223372036854775808"),
+      SqlValue::number("123456789012345678901234567890.000000001"),
+      SqlValue::boolean(true),
+      SqlValue::boolean(false),
+      SqlValue::json(R"({"a":[1,2]})"),
+      SqlValue::unavailable(std::string(kValueOverCapReason)),
+  };
+  std::string lines;
+  for (const SqlValue& value : values) {
+    const std::string text = written(value);
+    // The hand-written text and the shared JSON library agree byte for byte.
+    EXPECT_EQ(text, json::to_compact_text(value.to_json()).value());
+    lines += text + "\n";
+  }
+  lines.pop_back();
+  ondrel::testing::expect_golden_in("sql_run", "sql_values.jsonl", lines);
+}
+
+TEST(SqlRunValue, ReadsObjectAndArrayForms) {
+  struct Case {
+    const char* json;
+    SqlValue expected;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"text","value":"abc"})", SqlValue::text("abc")},
+      {R"({"value":"abc","kind":"text"})", SqlValue::text("abc")},
+      {R"(["text","abc"])", SqlValue::text("abc")},
+      {R"({"kind":"null"})", SqlValue::null()},
+      {R"({"kind":"null","value":null})", SqlValue::null()},
+      {R"(["null",null])", SqlValue::null()},
+      {R"({"kind":"number","value":"18446744073709551616"})", SqlValue::number("18446744073709551616")},
+      {R"(["boolean",false])", SqlValue::boolean(false)},
+      {R"({"kind":"json","value":"[1]"})", SqlValue::json("[1]")},
+      {R"({"kind":"unavailable","value":{"reason":"r"}})", SqlValue::unavailable("r")},
+  };
+  for (const Case& c : cases) {
+    auto read = SqlValue::from_json(json::parse(c.json).value());
+    ASSERT_TRUE(read) << c.json << ": " << read.error().message;
+    EXPECT_EQ(*read, c.expected) << c.json;
+  }
+}
+
+TEST(SqlRunValue, RefusesWrongShapes) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"date","value":"x"})",
+       "unknown variant `date`, expected one of `null`, `text`, `number`, `boolean`, `json`, `unavailable`"},
+      {R"({"value":"x"})", "missing field `kind`"},
+      {R"({"kind":"number","value":12})", "invalid type: integer `12`, expected a string"},
+      {R"({"kind":"text"})", "invalid type: null, expected a string"},
+      {R"({"kind":"boolean","value":"true"})", "invalid type: string \"true\", expected a boolean"},
+      {R"({"kind":"unavailable","value":"r"})",
+       "invalid type: string \"r\", expected struct variant SqlValue::Unavailable"},
+      {R"({"kind":"null","value":1})", "invalid type: integer `1`, expected unit"},
+      {R"(["text"])", "invalid length 1, expected tuple variant of length 2"},
+      {R"("text")", "invalid type: string \"text\", expected adjacently tagged enum SqlValue"},
+  };
+  for (const Case& c : cases) {
+    auto read = SqlValue::from_json(json::parse(c.json).value());
+    ASSERT_FALSE(read) << c.json;
+    EXPECT_EQ(read.error().message, c.message) << c.json;
+  }
+}
+
+TEST(SqlRunValue, CostIsTheEventFormLengthDoubledPlus64) {
+  struct Case {
+    const char* name;
+    SqlValue value;
+    std::uint64_t cost;
+  };
+  const std::vector<Case> cases = {
+      {"null", SqlValue::null(), 94},
+      {"true", SqlValue::boolean(true), 126},
+      {"false", SqlValue::boolean(false), 128},
+      {"empty text", SqlValue::text(""), 116},
+      {"ab", SqlValue::text("ab"), 120},
+      {"one double quote", SqlValue::text("\""), 120},
+      {"empty number", SqlValue::number(""), 120},
+      {"empty json", SqlValue::json(""), 116},
+      {"1000 double quotes", SqlValue::text(std::string(1000, '"')), 4116},
+      {"control byte", SqlValue::text("\x01"), 2 * (1 + 5 + 26) + 64},
+      {"tab and backslash", SqlValue::text("\t\\"), 2 * (2 + 2 + 26) + 64},
+      {"two-byte letter counted by bytes", SqlValue::text("é"), 2 * (2 + 26) + 64},
+      {"row budget marker", SqlValue::unavailable(std::string(kRowBudgetReason)), 234},
+      {"SQLite row marker", SqlValue::unavailable(std::string(kSqliteRowBudgetMarker)), 222},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sql_value_cost(c.value), c.cost) << c.name;
+    // Each cost matches the length the writer really produces.
+    if (c.value.kind() != SqlValueKind::unavailable) {
+      EXPECT_EQ(sql_value_cost(c.value), written(c.value).size() * 2 + 64) << c.name;
+    }
+  }
+}
+
+TEST(SqlRunValue, RowBudgetKeepsWhatFitsInColumnOrder) {
+  RowDisplayBudget budget = RowDisplayBudget::start(kRowDisplayBudget);
+  std::vector<SqlValue> sent;
+  for (int i = 0; i < 5; ++i) {
+    SqlValue big = SqlValue::text(std::string(250'000, 'x'));
+    ASSERT_EQ(sql_value_cost(big), 500'116u);
+    sent.push_back(charge_row_display_budget(budget, std::move(big)));
+  }
+  EXPECT_EQ(sent[0].kind(), SqlValueKind::text);
+  EXPECT_EQ(sent[1].kind(), SqlValueKind::text);
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(sent[i], SqlValue::unavailable(std::string(kRowBudgetReason))) << i;
+  EXPECT_EQ(budget.used, 1'000'232u + 3 * 234u);
+  EXPECT_EQ(budget.remaining, 1'048'576u - 1'000'232u - 3 * 234u);
+  // A later small value still fits in what remains.
+  EXPECT_EQ(charge_row_display_budget(budget, SqlValue::null()), SqlValue::null());
+
+  // The next row starts with a full budget again.
+  RowDisplayBudget next = RowDisplayBudget::start(kRowDisplayBudget);
+  EXPECT_EQ(charge_row_display_budget(next, SqlValue::text(std::string(250'000, 'x'))).kind(), SqlValueKind::text);
+}
+
+TEST(SqlRunValue, SqliteMarkerReplacesTheCellsPastTheBudget) {
+  // Ten cells of 200,000 units each: 2 * (99,942 + 26) + 64.
+  RowDisplayBudget budget = RowDisplayBudget::start(kRowDisplayBudget, kSqliteRowBudgetMarker);
+  for (int i = 0; i < 10; ++i) {
+    SqlValue cell = SqlValue::text(std::string(99'942, 'y'));
+    ASSERT_EQ(sql_value_cost(cell), 200'000u);
+    const SqlValue kept = charge_row_display_budget(budget, std::move(cell));
+    if (i < 5) {
+      EXPECT_EQ(kept.kind(), SqlValueKind::text) << i;
+    } else {
+      EXPECT_EQ(kept, SqlValue::unavailable(std::string(kSqliteRowBudgetMarker))) << i;
+    }
+  }
+  EXPECT_EQ(budget.used, 1'000'000u + 5 * 222u);
+}
+
+TEST(SqlRunValue, MarkerNeverDrivesTheBudgetBelowZero) {
+  RowDisplayBudget budget = RowDisplayBudget::start(100);
+  EXPECT_EQ(charge_row_display_budget(budget, SqlValue::text("hello")).kind(), SqlValueKind::unavailable);
+  EXPECT_EQ(budget.remaining, 0u);
+  EXPECT_EQ(budget.used, 234u);
+}
+
+TEST(SqlRunValue, LiftedLimitsReplaceNothing) {
+  const DisplayLimits lifted = DisplayLimits::lifted();
+  RowDisplayBudget budget = RowDisplayBudget::start(lifted.row_budget);
+  for (int i = 0; i < 5; ++i) {
+    SqlValue cell = capped_value(SqlValueKind::text, std::string(300'000, 'z'), lifted.value_cap);
+    EXPECT_EQ(charge_row_display_budget(budget, std::move(cell)).kind(), SqlValueKind::text);
+  }
+}
+
+TEST(SqlRunValue, ValueCapKeepsExactlyTheCap) {
+  EXPECT_EQ(capped_value(SqlValueKind::text, std::string(262'144, 'a'), kValueDisplayCap).kind(), SqlValueKind::text);
+  const SqlValue over = capped_value(SqlValueKind::text, std::string(262'145, 'a'), kValueDisplayCap);
+  EXPECT_EQ(written(over), R"({"kind":"unavailable","value":{"reason":"Value exceeds the SQL display limit (256 KiB)."}})");
+  EXPECT_EQ(capped_value(SqlValueKind::number, "12", kValueDisplayCap), SqlValue::number("12"));
+  EXPECT_EQ(capped_value(SqlValueKind::json, "{}", kValueDisplayCap), SqlValue::json("{}"));
+}
+
+}  // namespace
+}  // namespace ondrel::sql_run
