@@ -25,11 +25,11 @@ asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const
   const std::vector<std::string> names = distinct_parameter_names(run.parameters);
 
   ONDREL_CO_ASSIGN_OR_RETURN(auto description,
-                             co_await connection.describe(parameter_probe_text(run.sql, run.parameters), {}, limits));
+                             co_await connection.describe(rewrite_parameters_numbered(run.sql, run.parameters), {}, limits));
   ONDREL_CO_ASSIGN_OR_RETURN(auto types,
                              co_await lookup_postgres_types(connection, description.parameter_types, limits));
   std::vector<std::string> type_names;
-  for (const PostgresTypeName& type : types) type_names.push_back(postgres_parameter_type_name(type));
+  for (const PostgresTypeName& type : types) type_names.push_back(postgres_cast_type_name(type));
 
   ParameterSettingsPlan plan = plan_parameter_settings(names, type_names, run.values);
   if (!plan.set_sql.empty()) {

@@ -11,11 +11,12 @@ namespace {
 constexpr const char* kSettingPrefix = "ondrel.param_";
 constexpr const char* kFallbackType = "pg_catalog.text";
 
-std::optional<std::string> value_text(const std::vector<SqlParameterValue>& values, const std::string& name) {
-  for (const SqlParameterValue& value : values) {
+std::optional<std::string> value_text(const std::vector<NamedParameterValue>& values, const std::string& name) {
+  for (const NamedParameterValue& value : values) {
     if (value.name != name) continue;
     if (const auto* integer = std::get_if<std::int64_t>(&value.value)) return std::to_string(*integer);
     if (const auto* text = std::get_if<std::string>(&value.value)) return *text;
+    if (const auto* decimal = std::get_if<DecimalText>(&value.value)) return decimal->text;
     return std::nullopt;
   }
   return std::nullopt;
@@ -25,7 +26,7 @@ std::optional<std::string> value_text(const std::vector<SqlParameterValue>& valu
 
 ParameterSettingsPlan plan_parameter_settings(const std::vector<std::string>& names,
                                               const std::vector<std::string>& type_names,
-                                              const std::vector<SqlParameterValue>& values) {
+                                              const std::vector<NamedParameterValue>& values) {
   ParameterSettingsPlan plan;
   std::vector<std::string> calls;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -21,7 +21,7 @@ struct ParameterSettingsPlan {
 // one, or with null, the name becomes a typed NULL and gets no setting.
 ParameterSettingsPlan plan_parameter_settings(const std::vector<std::string>& names,
                                               const std::vector<std::string>& type_names,
-                                              const std::vector<SqlParameterValue>& values);
+                                              const std::vector<NamedParameterValue>& values);
 
 // The statement that empties the given number of settings, their names bound as $1, $2, ...
 std::string clear_settings_sql(std::size_t count);

@@ -40,7 +40,7 @@ bool references_fit(std::string_view sql, const std::vector<SqlParameterReferenc
   return true;
 }
 
-std::string substitute_parameters(std::string_view sql, const std::vector<SqlParameterReference>& references,
+std::string rewrite_parameters_with(std::string_view sql, const std::vector<SqlParameterReference>& references,
                                   const std::vector<std::string>& names, const std::vector<std::string>& replacements) {
   std::string out;
   out.reserve(sql.size());
@@ -55,12 +55,27 @@ std::string substitute_parameters(std::string_view sql, const std::vector<SqlPar
   return out;
 }
 
-std::string parameter_probe_text(std::string_view sql, const std::vector<SqlParameterReference>& references) {
+std::string rewrite_parameters_numbered(std::string_view sql, const std::vector<SqlParameterReference>& references) {
   const std::vector<std::string> names = distinct_parameter_names(references);
   std::vector<std::string> numbered;
   numbered.reserve(names.size());
   for (std::size_t k = 1; k <= names.size(); ++k) numbered.push_back("$" + std::to_string(k));
-  return substitute_parameters(sql, references, names, numbered);
+  return rewrite_parameters_with(sql, references, names, numbered);
+}
+
+std::string rewrite_parameters_as_markers(std::string_view sql, const std::vector<SqlParameterReference>& references) {
+  const std::vector<std::string> names = distinct_parameter_names(references);
+  return rewrite_parameters_with(sql, references, names, std::vector<std::string>(names.size(), "?"));
+}
+
+std::vector<NamedParameterValue> values_bound_to(const std::vector<SqlParameterReference>& references) {
+  std::vector<NamedParameterValue> values;
+  for (const std::string& name : distinct_parameter_names(references)) {
+    const auto first = std::find_if(references.begin(), references.end(),
+                                    [&](const SqlParameterReference& r) { return r.name == name; });
+    values.push_back({name, first->bound.value_or(SqlNull{})});
+  }
+  return values;
 }
 
 }  // namespace ondrel::sql_parameters

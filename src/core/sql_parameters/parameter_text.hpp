@@ -19,11 +19,14 @@ bool references_fit(std::string_view sql, const std::vector<SqlParameterReferenc
 
 // Every occurrence replaced by the replacement of its name (`replacements[i]` belongs to
 // `names[i]`). The references must fit the text.
-std::string substitute_parameters(std::string_view sql, const std::vector<SqlParameterReference>& references,
+std::string rewrite_parameters_with(std::string_view sql, const std::vector<SqlParameterReference>& references,
                                   const std::vector<std::string>& names, const std::vector<std::string>& replacements);
 
 // Every occurrence replaced by "$" and its name's parameter number: the text the server prepares
 // to tell each parameter's type.
-std::string parameter_probe_text(std::string_view sql, const std::vector<SqlParameterReference>& references);
+std::string rewrite_parameters_numbered(std::string_view sql, const std::vector<SqlParameterReference>& references);
+
+// Every occurrence replaced by one "?".
+std::string rewrite_parameters_as_markers(std::string_view sql, const std::vector<SqlParameterReference>& references);
 
 }  // namespace ondrel::sql_parameters

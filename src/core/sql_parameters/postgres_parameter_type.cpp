@@ -18,7 +18,7 @@ PostgresTypeName unknown_type() { return PostgresTypeName{pgwire::oid::unknown, 
 
 }  // namespace
 
-std::string postgres_parameter_type_name(const PostgresTypeName& type) {
+std::string postgres_cast_type_name(const PostgresTypeName& type) {
   if (type.oid == pgwire::oid::unknown) return "pg_catalog.text";
   return sql_text::quote_identifier(type.schema) + "." + sql_text::quote_identifier(type.name);
 }

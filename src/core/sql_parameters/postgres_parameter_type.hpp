@@ -19,7 +19,7 @@ struct PostgresTypeName {
 
 // "pg_catalog.text" for the unknown type; otherwise the schema and the name, each a quoted
 // identifier, joined by ".".
-std::string postgres_parameter_type_name(const PostgresTypeName& type);
+std::string postgres_cast_type_name(const PostgresTypeName& type);
 
 // The schema and catalog name of each type the server reported for a prepared statement, in the
 // same order. The unknown type, and a type the catalog no longer holds, come back as unknown.

@@ -35,13 +35,13 @@ TEST(SqlParameterText, ProbeNumbersEachNameByItsFirstOccurrence) {
       {run_of({"SELECT ", param(":é"), ", ", param(":ü"), "é"}), "SELECT $1, $2é"},
       {run_of({"SELECT 1"}), "SELECT 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(parameter_probe_text(c.run.sql, c.run.parameters), c.probe) << c.run.sql;
+  for (const Case& c : cases) EXPECT_EQ(rewrite_parameters_numbered(c.run.sql, c.run.parameters), c.probe) << c.run.sql;
 }
 
 TEST(SqlParameterText, SubstitutionTakesOccurrencesInStartOrder) {
   PreparedRun run = run_of({"SELECT ", param(":a"), ", ", param(":b"), ";"});
   std::swap(run.parameters[0], run.parameters[1]);
-  EXPECT_EQ(substitute_parameters(run.sql, run.parameters, {":a", ":b"}, {"(A)", "(B)"}), "SELECT (A), (B);");
+  EXPECT_EQ(rewrite_parameters_with(run.sql, run.parameters, {":a", ":b"}, {"(A)", "(B)"}), "SELECT (A), (B);");
 }
 
 TEST(SqlParameterText, ReferencesMustLieInsideTheTextWithoutOverlap) {
@@ -52,11 +52,11 @@ TEST(SqlParameterText, ReferencesMustLieInsideTheTextWithoutOverlap) {
   };
   const std::vector<Case> cases = {
       {{}, true},
-      {{{":a", 7, 9}, {":b", 11, 13}}, true},
-      {{{":b", 11, 13}, {":a", 7, 9}}, true},  // any order; taken by start
-      {{{":a", 7, 9}, {":a", 8, 10}}, false},  // overlap
-      {{{":b", 11, 14}}, false},              // past the end
-      {{{":a", 9, 7}}, false},                // reversed range
+      {{parameter_reference(":a", 7, 9), parameter_reference(":b", 11, 13)}, true},
+      {{parameter_reference(":b", 11, 13), parameter_reference(":a", 7, 9)}, true},  // any order; taken by start
+      {{parameter_reference(":a", 7, 9), parameter_reference(":a", 8, 10)}, false},  // overlap
+      {{parameter_reference(":b", 11, 14)}, false},              // past the end
+      {{parameter_reference(":a", 9, 7)}, false},                // reversed range
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(references_fit(sql, cases[i].references), cases[i].fits) << "case " << i;
@@ -74,13 +74,13 @@ TEST(PostgresParameterType, CastNames) {
       {{pgwire::oid::unknown, "pg_catalog", "unknown"}, "pg_catalog.text"},
       {{16400, "app \"x\"", "we\"ird"}, R"("app ""x"""."we""ird")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(postgres_parameter_type_name(c.type), c.name) << c.type.name;
+  for (const Case& c : cases) EXPECT_EQ(postgres_cast_type_name(c.type), c.name) << c.type.name;
 }
 
 TEST(ParameterSettingsPlan, ValuesBecomeSettingsAndNullsTypedNulls) {
   const std::vector<std::string> names = {":a", ":b", ":c", ":d"};
   const std::vector<std::string> types = {"T1", "T2", "T3", "T4"};
-  const std::vector<SqlParameterValue> values = {
+  const std::vector<NamedParameterValue> values = {
       {":a", SqlNull{}}, {":b", std::string("x'y")}, {":d", std::int64_t{-42}}, {":b", std::string("later")}};
   const ParameterSettingsPlan plan = plan_parameter_settings(names, types, values);
   EXPECT_EQ(plan.expressions, (std::vector<std::string>{"(NULL::T1)", "(pg_catalog.current_setting('ondrel.param_2')::T2)",

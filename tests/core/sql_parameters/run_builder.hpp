@@ -19,10 +19,10 @@ struct Piece {
 
 inline Piece param(std::string placeholder) { return Piece(std::move(placeholder), true); }
 
-inline PreparedRun run_of(std::initializer_list<Piece> pieces, std::vector<SqlParameterValue> values = {}) {
+inline PreparedRun run_of(std::initializer_list<Piece> pieces, std::vector<NamedParameterValue> values = {}) {
   PreparedRun run;
   for (const Piece& piece : pieces) {
-    if (piece.parameter) run.parameters.push_back({piece.text, run.sql.size(), run.sql.size() + piece.text.size()});
+    if (piece.parameter) run.parameters.push_back(parameter_reference(piece.text, run.sql.size(), run.sql.size() + piece.text.size()));
     run.sql += piece.text;
   }
   run.values = std::move(values);
