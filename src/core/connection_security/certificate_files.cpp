@@ -53,8 +53,9 @@ std::vector<std::string> parse_certificates(const std::string& bytes) {
 }  // namespace
 
 std::string expand_home_path(std::string_view path) {
+  // An empty HOME means no home folder; only an unset one falls back to USERPROFILE.
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') home = std::getenv("USERPROFILE");
+  if (home == nullptr) home = std::getenv("USERPROFILE");
   if (home == nullptr || *home == '\0') return std::string(path);
   const std::string home_text(home);
   if (path == "~") return home_text;
@@ -75,7 +76,8 @@ Expected<std::string, AppError> read_small_text_file(const std::string& path, st
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec) return Unexpected(read_error(purpose, path, io_error_reason(ec)));
-  if (std::filesystem::is_directory(status)) return Unexpected(read_error(purpose, path, "not a file"));
+  // Only a regular file: opening a FIFO or a device could block or never end.
+  if (!std::filesystem::is_regular_file(status)) return Unexpected(read_error(purpose, path, "not a file"));
   const auto size = std::filesystem::file_size(path, ec);
   if (!ec && size > kMaxCertificateFileBytes) {
     return Unexpected(read_error(purpose, path, "larger than 1 MB, so not a certificate file"));

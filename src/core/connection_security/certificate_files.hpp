@@ -13,8 +13,8 @@ namespace ondrel::connection_security {
 
 inline constexpr std::size_t kMaxCertificateFileBytes = 1024 * 1024;
 
-// "~", "~/..." and "~\..." start at the home folder (HOME, else USERPROFILE); other paths have
-// every "%d" replaced by it. Unchanged without a home folder.
+// "~", "~/..." and "~\..." start at the home folder (HOME, else USERPROFILE when HOME is unset);
+// other paths have every "%d" replaced by it. Unchanged without a home folder or with an empty HOME.
 std::string expand_home_path(std::string_view path);
 
 // The whole file, or "Ondrel could not read the <purpose> <path>: <reason>.".

@@ -93,7 +93,7 @@ Expected<SavedProfile, AppError> load_profile_locked(sqlite3* db, const std::str
   StoredConnectionSecurity security = security_document(optional_text(r, 18));
   p.security = security_options_from_stored(security, true);
   if (p.sshTunnel) {
-    p.sshTunnel->authMethod = optional_text(r, 15).value_or("key");
+    p.sshTunnel->authMethod = optional_text(r, 15).value_or(default_ssh_auth_method());
     p.sshTunnel->secret = optional_text(r, 16);
     p.sshTunnel->secretStored = p.sshTunnel->secret.has_value();
     p.sshTunnel->jumpHosts = std::move(security.jumpHosts);
@@ -196,7 +196,7 @@ Expected<WorkspaceTree, AppError> load_connection_tree_locked(sqlite3* db) {
     StoredConnectionSecurity security = security_document(optional_text(r, 22));
     p.security = security_options_from_stored(security, false);
     if (p.sshTunnel) {
-      p.sshTunnel->authMethod = optional_text(r, 18).value_or("key");
+      p.sshTunnel->authMethod = optional_text(r, 18).value_or(default_ssh_auth_method());
       p.sshTunnel->secretStored = r.column_int(19) != 0;
       for (auto hop : security.jumpHosts) {
         hop.secret.reset();

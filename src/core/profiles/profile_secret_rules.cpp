@@ -21,7 +21,7 @@ StoredSshSecret ssh_secret_to_store(const std::optional<SshTunnelRequest>& reque
   const std::string& method = requested->authMethod;
   if (method == "agent") return {method, std::nullopt};
   if (present(requested->secret)) return {method, requested->secret};
-  const std::string stored_method = stored.auth_method.value_or("key");
+  const std::string stored_method = stored.auth_method.value_or(default_ssh_auth_method());
   if (stored_method == method) return {method, stored.secret};
   return {method, std::nullopt};
 }

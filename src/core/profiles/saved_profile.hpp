@@ -12,6 +12,9 @@
 
 namespace ondrel::profiles {
 
+// The sign-in method of a tunnel or jump host written without one.
+inline std::string default_ssh_auth_method() { return "key"; }
+
 struct SshJumpHostRequest {
   std::string host;
   std::uint16_t port = 22;
@@ -26,7 +29,7 @@ struct SshTunnelRequest {
   std::string host;
   std::uint16_t port = 22;
   std::string username;
-  std::string authMethod = "key";
+  std::string authMethod = default_ssh_auth_method();
   std::string privateKeyPath;
   std::optional<std::string> secret;
   bool secretStored = false;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "core/connection_security/certificate_files.hpp"
@@ -179,6 +182,48 @@ TEST(ExpandHomePath, HomeFolderForms) {
   } else {
     ::unsetenv("HOME");
   }
+}
+
+// Restores an environment variable when the test ends.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      ::setenv(name_, value_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(ExpandHomePath, UserProfileOnlyWhenHomeIsUnset) {
+  SavedVariable home("HOME");
+  SavedVariable profile("USERPROFILE");
+  ::setenv("USERPROFILE", "/profiles/u", 1);
+  ::unsetenv("HOME");
+  EXPECT_EQ(expand_home_path("~/ca.pem"), "/profiles/u/ca.pem");
+  // An empty HOME is no home folder and does not fall back.
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(expand_home_path("~/ca.pem"), "~/ca.pem");
+  ::unsetenv("USERPROFILE");
+  ::unsetenv("HOME");
+  EXPECT_EQ(expand_home_path("~/ca.pem"), "~/ca.pem");
+}
+
+TEST_F(CertificateFixture, APipeIsNotAFile) {
+  // Opening a FIFO for reading would wait for a writer forever.
+  const std::string fifo = at("ca.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto read = read_small_text_file(fifo, "CA certificate file");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "Ondrel could not read the CA certificate file " + fifo + ": not a file.");
 }
 
 }  // namespace
