@@ -57,6 +57,32 @@ json::Read<SaveSqlFileArgument> SaveSqlFileArgument::from_json(const Json& value
   return out;
 }
 
+json::Read<ExportSqlFileArgument> ExportSqlFileArgument::from_json(const Json& value) {
+  // A missing "overwrite" means false, but an explicit null is refused rather than guessed at.
+  const Json* overwrite = value.is_array() ? (value.size() > 3 ? &value[3] : nullptr) : json::member(value, "overwrite");
+  if (overwrite != nullptr && overwrite->is_null()) return Unexpected(json::invalid_type(*overwrite, "a boolean"));
+  auto reader = json::RecordReader::open(value, "struct ExportSqlFileRequest", 4);
+  if (!reader) return Unexpected(std::move(reader).error());
+  ExportSqlFileArgument out;
+  reader->optional("directory", out.request.directory);
+  reader->required("fileName", out.request.file_name);
+  reader->required("content", out.request.content);
+  reader->defaulted("overwrite", out.request.overwrite);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
+json::Read<SqlFileActionArgument> SqlFileActionArgument::from_json(const Json& value) {
+  auto reader = json::RecordReader::open(value, "struct SqlFileActionRequest", 3);
+  if (!reader) return Unexpected(std::move(reader).error());
+  SqlFileActionArgument out;
+  reader->optional("directory", out.request.directory);
+  reader->required("fileName", out.request.file_name);
+  reader->optional("toFileName", out.request.to_file_name);
+  if (auto done = reader->finish(); !done) return Unexpected(std::move(done).error());
+  return out;
+}
+
 json::Read<SaveSqlDocumentArgument> SaveSqlDocumentArgument::from_json(const Json& value) {
   auto reader = json::RecordReader::open(value, "struct SaveSqlDocumentRequest", 4);
   if (!reader) return Unexpected(std::move(reader).error());

@@ -32,6 +32,14 @@ struct SaveSqlFileArgument {
   sql_files::SaveSqlFileRequest request;
   static json::Read<SaveSqlFileArgument> from_json(const Json& value);
 };
+struct ExportSqlFileArgument {
+  sql_files::ExportSqlFileRequest request;
+  static json::Read<ExportSqlFileArgument> from_json(const Json& value);
+};
+struct SqlFileActionArgument {
+  sql_files::SqlFileActionRequest request;
+  static json::Read<SqlFileActionArgument> from_json(const Json& value);
+};
 struct SaveSqlDocumentArgument {
   sql_files::SaveSqlDocumentRequest request;
   static json::Read<SaveSqlDocumentArgument> from_json(const Json& value);

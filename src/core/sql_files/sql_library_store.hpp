@@ -51,6 +51,21 @@ struct SqlDocument {
   Json to_json() const;
 };
 
+// Writing editor SQL into a folder the user picked (the SQL library folder without one).
+struct ExportSqlFileRequest {
+  std::optional<std::string> directory;
+  std::string file_name;
+  std::string content;
+  bool overwrite = false;
+};
+
+// Trash, duplicate or rename one file of a folder (the SQL library folder without one).
+struct SqlFileActionRequest {
+  std::optional<std::string> directory;
+  std::string file_name;
+  std::optional<std::string> to_file_name;
+};
+
 struct SaveSqlDocumentRequest {
   std::string document_id;
   std::uint32_t revision = 0;

@@ -2,13 +2,18 @@
 
 namespace ondrel::sql_text {
 
-std::string quote_identifier(std::string_view name) {
-  std::string quoted = "\"";
+std::string quote_identifier(std::string_view name) { return quote_identifier(name, IdentifierQuotes::double_quotes); }
+
+std::string quote_identifier(std::string_view name, IdentifierQuotes quotes) {
+  const char open = quotes == IdentifierQuotes::backticks ? '`' : quotes == IdentifierQuotes::brackets ? '[' : '"';
+  const char close = quotes == IdentifierQuotes::backticks ? '`' : quotes == IdentifierQuotes::brackets ? ']' : '"';
+  std::string quoted(1, open);
+  quoted.reserve(name.size() + 2);
   for (const char c : name) {
-    if (c == '"') quoted += '"';
+    if (c == close) quoted += close;
     quoted += c;
   }
-  quoted += '"';
+  quoted += close;
   return quoted;
 }
 

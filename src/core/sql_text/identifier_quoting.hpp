@@ -11,6 +11,11 @@ namespace ondrel::sql_text {
 // the same way.
 std::string quote_identifier(std::string_view name);
 
+// How each engine quotes an identifier: double quotes (PostgreSQL, SQLite), backticks (MySQL,
+// MariaDB) or square brackets (SQL Server); the closing quote inside the name is doubled.
+enum class IdentifierQuotes : unsigned char { double_quotes, backticks, brackets };
+std::string quote_identifier(std::string_view name, IdentifierQuotes quotes);
+
 // Each name as a PostgreSQL quoted identifier (inner double quotes doubled), in order.
 std::vector<std::string> quote_postgres_identifiers(const std::vector<std::string>& names);
 // The same, each followed by "::text".

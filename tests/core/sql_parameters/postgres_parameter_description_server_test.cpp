@@ -8,7 +8,7 @@
 
 #include "core/sql_parameters/parameter_plan.hpp"
 #include "core/sql_parameters/postgres_parameter_description.hpp"
-#include "postgres_test_connection.hpp"
+#include "support/postgres_test_connection.hpp"
 #include "run_builder.hpp"
 #include "support/run_async.hpp"
 
@@ -16,11 +16,11 @@ namespace ondrel::sql_parameters {
 namespace {
 
 using ondrel::testing::run_async;
-using testing::first_cell;
-using testing::open;
+using ondrel::testing::first_cell;
+using ondrel::testing::open;
 using testing::param;
 using testing::run_of;
-using testing::ten_seconds;
+using ondrel::testing::ten_seconds;
 
 TEST(PostgresParameterDescriptionServer, TypesComeFromTheFirstStatementThatDescribesAName) {
   ONDREL_REQUIRE_POSTGRES(pg);

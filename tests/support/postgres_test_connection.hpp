@@ -1,6 +1,6 @@
 #pragma once
-// A TLS connection to the PostgreSQL test server and small query helpers, for the parameter tests
-// that need a real server.
+// A TLS connection to the PostgreSQL test server and small query helpers, for core tests
+// that need a real server (the including target links pgwire).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "pgwire/connection.hpp"
 #include "support/test_servers.hpp"
 
-namespace ondrel::sql_parameters::testing {
+namespace ondrel::testing {
 
 inline ondrel::Limits ten_seconds() { return ondrel::Limits::within(std::chrono::seconds(10)); }
 
@@ -49,4 +49,4 @@ inline asio::awaitable<std::optional<std::string>> first_cell(pgwire::Connection
   co_return cell ? std::optional<std::string>(std::string(*cell)) : std::nullopt;
 }
 
-}  // namespace ondrel::sql_parameters::testing
+}  // namespace ondrel::testing
