@@ -1,6 +1,6 @@
 #include "core/connection_security/postgres_connection_settings.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::connection_security {
 namespace {

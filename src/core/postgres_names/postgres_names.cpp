@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::postgres_names {
 

@@ -7,7 +7,7 @@ namespace ondrel::sql_parameters {
 
 asio::awaitable<PostgresParameterTypes> describe_postgres_parameters(pgwire::Connection& connection,
                                                                      std::vector<ParameterizedSql> statements,
-                                                                     pgwire::Limits limits) {
+                                                                     ondrel::Limits limits) {
   PostgresParameterTypes described;
   for (const ParameterizedSql& statement : statements) {
     if (statement.references == nullptr || statement.references->empty()) continue;
@@ -30,7 +30,7 @@ asio::awaitable<PostgresParameterTypes> describe_postgres_parameters(pgwire::Con
 }
 
 asio::awaitable<pgwire::Result<BoundRun>> bind_postgres_parameters(pgwire::Connection& connection,
-                                                                   ParameterizedSql statement, pgwire::Limits limits) {
+                                                                   ParameterizedSql statement, ondrel::Limits limits) {
   PreparedRun run;
   run.sql = std::string(statement.sql);
   if (statement.references != nullptr) {

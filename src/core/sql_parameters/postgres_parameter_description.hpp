@@ -24,10 +24,10 @@ struct ParameterizedSql {
 // nothing: it meets the server's own error when it runs.
 asio::awaitable<PostgresParameterTypes> describe_postgres_parameters(pgwire::Connection& connection,
                                                                      std::vector<ParameterizedSql> statements,
-                                                                     pgwire::Limits limits);
+                                                                     ondrel::Limits limits);
 
 // The statement's bound values through session settings; the rewritten text holds none of them.
 asio::awaitable<pgwire::Result<BoundRun>> bind_postgres_parameters(pgwire::Connection& connection,
-                                                                   ParameterizedSql statement, pgwire::Limits limits);
+                                                                   ParameterizedSql statement, ondrel::Limits limits);
 
 }  // namespace ondrel::sql_parameters

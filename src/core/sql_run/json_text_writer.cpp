@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::sql_run {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/sql_run/display_budget.hpp"
 
 namespace ondrel::sql_run {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::sql_run_feedback {
 namespace {

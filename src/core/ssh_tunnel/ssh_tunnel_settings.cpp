@@ -1,6 +1,6 @@
 #include "core/ssh_tunnel/ssh_tunnel_settings.hpp"
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/connection_security/certificate_files.hpp"
 
 namespace ondrel::ssh_tunnel {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/sql_text/identifier_quoting.hpp"
 #include "core/table_data/postgres_preview_sql.hpp"
 

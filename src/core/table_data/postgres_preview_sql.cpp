@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::table_data {
 namespace {

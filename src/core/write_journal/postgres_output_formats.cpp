@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "contracts/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ondrel::write_journal {
 namespace {

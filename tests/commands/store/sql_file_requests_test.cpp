@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/sql_file_commands.hpp"
+#include "commands/store/sql_file_commands.hpp"
 
 namespace ondrel::commands {
 namespace {
