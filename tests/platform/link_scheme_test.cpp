@@ -15,6 +15,7 @@
 
 #include "platform/link_scheme.hpp"
 #include "platform/linux/desktop_entry.hpp"
+#include "support/scoped_env.hpp"
 
 namespace ondrel::platform {
 namespace {
@@ -95,24 +96,7 @@ TEST(DesktopEntry, DefaultApplicationEditKeepsOtherEntries) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ondrel::testing::ScopedEnv;
 
 TEST(LinkScheme, RegistersIntoTheUsersXdgFolders) {
   char name[] = "/tmp/ondrel-link-scheme-XXXXXX";

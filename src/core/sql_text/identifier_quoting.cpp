@@ -17,6 +17,19 @@ std::string quote_identifier(std::string_view name, IdentifierQuotes quotes) {
   return quoted;
 }
 
+std::string quote_qualified_name(std::string_view schema, std::string_view name) {
+  return quote_identifier(schema) + "." + quote_identifier(name);
+}
+
+std::string join_sql_list(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.append(separator);
+    out += items[i];
+  }
+  return out;
+}
+
 std::vector<std::string> quote_postgres_identifiers(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;
   quoted.reserve(names.size());

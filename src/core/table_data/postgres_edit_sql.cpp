@@ -12,22 +12,11 @@
 namespace ondrel::table_data {
 namespace {
 
+using sql_text::join_sql_list;
 using sql_text::quote_identifier;
+using sql_text::quote_qualified_name;
 
 AppError invalid_edit() { return AppError::of(ErrorCode::table_edit_invalid_value); }
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.append(separator);
-    out += items[i];
-  }
-  return out;
-}
-
-std::string target(std::string_view schema, std::string_view table) {
-  return quote_identifier(schema) + "." + quote_identifier(table);
-}
 
 std::string param(std::size_t n) { return "$" + std::to_string(n); }
 
@@ -57,7 +46,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 Expected<std::string, AppError> build_postgres_insert(std::string_view schema, std::string_view table,
                                                       const TableEditInsert& insert, const ColumnTypes& types) {
-  if (insert.values.empty()) return "INSERT INTO " + target(schema, table) + " DEFAULT VALUES";
+  if (insert.values.empty()) return "INSERT INTO " + quote_qualified_name(schema, table) + " DEFAULT VALUES";
   std::vector<std::string> columns;
   std::vector<std::string> values;
   for (std::size_t i = 0; i < insert.values.size(); ++i) {
@@ -66,8 +55,8 @@ Expected<std::string, AppError> build_postgres_insert(std::string_view schema, s
     columns.push_back(quote_identifier(insert.values[i].column));
     values.push_back("(" + param(i + 1) + "::text)::" + type);
   }
-  return "INSERT INTO " + target(schema, table) + " (" + joined(columns, ", ") + ") VALUES (" + joined(values, ", ") +
-         ")";
+  return "INSERT INTO " + quote_qualified_name(schema, table) + " (" + join_sql_list(columns, ", ") + ") VALUES (" +
+         join_sql_list(values, ", ") + ")";
 }
 
 Expected<std::string, AppError> build_postgres_update(std::string_view schema, std::string_view table,
@@ -91,9 +80,12 @@ Expected<std::string, AppError> build_postgres_update(std::string_view schema, s
   auto rendered = [&](std::string_view column, std::size_t n) -> std::optional<std::string> {
     std::string type;
     switch (column_type(types, column, type)) {
-      case TypeLookup::found: return "(" + param(n) + "::text)::" + type;
-      case TypeLookup::missing: return param(n);
-      case TypeLookup::unsafe: return std::nullopt;
+      case TypeLookup::found:
+        return "(" + param(n) + "::text)::" + type;
+      case TypeLookup::missing:
+        return param(n);
+      case TypeLookup::unsafe:
+        return std::nullopt;
     }
     return std::nullopt;
   };
@@ -123,11 +115,15 @@ Expected<std::string, AppError> build_postgres_update(std::string_view schema, s
           where.push_back(column + " IS NOT DISTINCT FROM (" + param(n) + "::text)::" + type);
         }
         break;
-      case TypeLookup::missing: where.push_back(column + " IS NOT DISTINCT FROM " + param(n)); break;
-      case TypeLookup::unsafe: return Unexpected(invalid_edit());
+      case TypeLookup::missing:
+        where.push_back(column + " IS NOT DISTINCT FROM " + param(n));
+        break;
+      case TypeLookup::unsafe:
+        return Unexpected(invalid_edit());
     }
   }
-  return "UPDATE " + target(schema, table) + " SET " + joined(set, ", ") + " WHERE " + joined(where, " AND ");
+  return "UPDATE " + quote_qualified_name(schema, table) + " SET " + join_sql_list(set, ", ") + " WHERE " +
+         join_sql_list(where, " AND ");
 }
 
 Expected<std::string, AppError> build_postgres_delete(std::string_view schema, std::string_view table,
@@ -148,7 +144,7 @@ Expected<std::string, AppError> build_postgres_delete(std::string_view schema, s
     parts.push_back(quote_identifier(row.original[i].column) + "::text IS NOT DISTINCT FROM " + param(b + i + 1) +
                     "::text");
   }
-  return "DELETE FROM " + target(schema, table) + " WHERE " + joined(parts, " AND ");
+  return "DELETE FROM " + quote_qualified_name(schema, table) + " WHERE " + join_sql_list(parts, " AND ");
 }
 
 AppError table_edit_error_from_database(const pgwire::Error& error) {

@@ -8,27 +8,18 @@
 namespace ondrel::table_data {
 namespace {
 
+using sql_text::join_sql_list;
 using sql_text::quote_identifier;
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.append(separator);
-    out += items[i];
-  }
-  return out;
-}
-
-std::string qualified(std::string_view schema, std::string_view table) {
-  return quote_identifier(schema) + "." + quote_identifier(table);
-}
+using sql_text::quote_qualified_name;
 
 std::string select_item(const PostgresPreviewColumn& column) {
   const std::string quoted = quote_identifier(column.name);
   if (column.display != PostgresPreviewDisplayKind::binary) return quoted + "::text";
   // The grid shows a size label for binary values, never their bytes.
-  return "CASE WHEN " + quoted + " IS NULL THEN NULL ELSE '<binary \xC2\xB7 ' || "
-         "pg_catalog.pg_size_pretty(pg_catalog.octet_length(" + quoted + ")::bigint) || '>' END";
+  return "CASE WHEN " + quoted +
+         " IS NULL THEN NULL ELSE '<binary \xC2\xB7 ' || "
+         "pg_catalog.pg_size_pretty(pg_catalog.octet_length(" +
+         quoted + ")::bigint) || '>' END";
 }
 
 AppError preview_failed() { return AppError::of(ErrorCode::table_preview_failed); }
@@ -64,7 +55,7 @@ void append_unsorted_key_terms(std::vector<std::string>& terms, const std::vecto
 Expected<std::string, AppError> build_postgres_preview_select(const PostgresPreviewPage& page) {
   std::vector<std::string> items;
   for (const PostgresPreviewColumn& column : page.columns) items.push_back(select_item(column));
-  const std::string select_list = items.empty() ? "NULL::text" : joined(items, ", ");
+  const std::string select_list = items.empty() ? "NULL::text" : join_sql_list(items, ", ");
 
   const std::string table = quote_identifier(page.table);
   std::vector<std::string> terms;
@@ -78,20 +69,19 @@ Expected<std::string, AppError> build_postgres_preview_select(const PostgresPrev
       terms.push_back(table + "." + quote_identifier(sort.column) + (asc ? " ASC NULLS LAST" : " DESC NULLS FIRST"));
       sorted.push_back(sort.column);
     }
-    append_unsorted_key_terms(terms, sorted, page.key_columns, sql_text::IdentifierQuotes::double_quotes,
-                              page.table);
+    append_unsorted_key_terms(terms, sorted, page.key_columns, sql_text::IdentifierQuotes::double_quotes, page.table);
     for (const std::string& term : page.fallback_order_terms) terms.push_back(term + " ASC");
   } else if (!page.key_columns.empty()) {
     for (const std::string& key : page.key_columns) terms.push_back(table + "." + quote_identifier(key) + " ASC");
   } else {
     for (const std::string& term : page.fallback_order_terms) terms.push_back(term + " ASC");
   }
-  const std::string order_by = terms.empty() ? std::string() : " ORDER BY " + joined(terms, ", ");
+  const std::string order_by = terms.empty() ? std::string() : " ORDER BY " + join_sql_list(terms, ", ");
 
-  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t{page.page_size} + 1,
-                                                      std::numeric_limits<std::uint32_t>::max());
-  return "SELECT " + select_list + " FROM " + qualified(page.schema, page.table) + " WHERE (" + page.filter + ")" +
-         order_by + " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(page.offset);
+  const std::uint64_t limit =
+      std::min<std::uint64_t>(std::uint64_t{page.page_size} + 1, std::numeric_limits<std::uint32_t>::max());
+  return "SELECT " + select_list + " FROM " + quote_qualified_name(page.schema, page.table) + " WHERE (" + page.filter +
+         ")" + order_by + " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(page.offset);
 }
 
 std::vector<std::string> postgres_keyless_order_terms(std::string_view relkind,
@@ -103,7 +93,7 @@ std::vector<std::string> postgres_keyless_order_terms(std::string_view relkind,
 }
 
 std::string build_postgres_filtered_count(std::string_view schema, std::string_view table, std::string_view filter) {
-  return "SELECT count(*) FROM " + qualified(schema, table) + " WHERE (" + std::string(filter) + ")";
+  return "SELECT count(*) FROM " + quote_qualified_name(schema, table) + " WHERE (" + std::string(filter) + ")";
 }
 
 Expected<std::string, AppError> build_postgres_row_versions_query(std::string_view schema, std::string_view table,
@@ -136,10 +126,11 @@ Expected<std::string, AppError> build_postgres_row_versions_query(std::string_vi
       arrays.push_back("$" + std::to_string(i) + "::text[]");
       aliases.push_back("c" + std::to_string(i));
     }
-    predicate = "(" + joined(quoted_keys, ", ") + ") IN (SELECT " + joined(casts, ", ") + " FROM unnest(" +
-                joined(arrays, ", ") + ") AS u(" + joined(aliases, ", ") + "))";
+    predicate = "(" + join_sql_list(quoted_keys, ", ") + ") IN (SELECT " + join_sql_list(casts, ", ") +
+                " FROM unnest(" + join_sql_list(arrays, ", ") + ") AS u(" + join_sql_list(aliases, ", ") + "))";
   }
-  return "SELECT " + joined(items, ", ") + " FROM " + qualified(schema, table) + " WHERE " + predicate;
+  return "SELECT " + join_sql_list(items, ", ") + " FROM " + quote_qualified_name(schema, table) + " WHERE " +
+         predicate;
 }
 
 AppError table_preview_error_from_sqlstate(const pgwire::Error& error) {

@@ -13,6 +13,7 @@
 
 #include "core/connection_security/certificate_files.hpp"
 #include "core/connection_security/client_certificate_bundle.hpp"
+#include "support/scoped_env.hpp"
 
 namespace ondrel::connection_security {
 namespace {
@@ -184,24 +185,7 @@ TEST(ExpandHomePath, HomeFolderForms) {
   }
 }
 
-// Restores an environment variable when the test ends.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      ::setenv(name_, value_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
+using SavedVariable = ondrel::testing::ScopedEnv;
 
 TEST(ExpandHomePath, UserProfileOnlyWhenHomeIsUnset) {
   SavedVariable home("HOME");

@@ -8,6 +8,7 @@
 
 #include "core/profiles/ssh_jump_host_reader.hpp"
 #include "core/ssh_tunnel/ssh_tunnel_settings.hpp"
+#include "support/scoped_env.hpp"
 
 namespace ondrel::ssh_tunnel {
 namespace {
@@ -32,15 +33,8 @@ TEST(SshTunnelSettings, SignInMethods) {
   ASSERT_TRUE(agent);
   EXPECT_TRUE(std::holds_alternative<AgentSignIn>(agent->server.sign_in));
 
-  const char* saved_home = std::getenv("HOME");
-  const std::optional<std::string> home = saved_home ? std::optional<std::string>(saved_home) : std::nullopt;
-  ::setenv("HOME", "/home/t", 1);
+  const ondrel::testing::ScopedEnv home("HOME", "/home/t");
   auto key = ssh_settings_from_profile(tunnel("key", "", "  ~/.ssh/id_ed25519 "));
-  if (home) {
-    ::setenv("HOME", home->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
   ASSERT_TRUE(key);
   EXPECT_EQ(std::get<KeySignIn>(key->server.sign_in).private_key_path, "/home/t/.ssh/id_ed25519");
   EXPECT_FALSE(std::get<KeySignIn>(key->server.sign_in).passphrase);

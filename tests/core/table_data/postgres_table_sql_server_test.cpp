@@ -39,13 +39,26 @@ constexpr const char* kSetUp = R"(
   INSERT INTO "we""ird" VALUES (1, 'one', '{"a":1}', '\x0102'), (2, NULL, NULL, NULL), (3, 'it''s', '[]', NULL);
 )";
 
+// A connection with the table above in its temporary schema, whose name lands in `schema`.
+asio::awaitable<std::unique_ptr<pgwire::Connection>> open_with_table(const ondrel::testing::PostgresServer& pg,
+                                                                     asio::any_io_executor ex, std::string& schema) {
+  auto c = co_await open(pg, ex);
+  if (!c) co_return nullptr;
+  auto created = co_await c->simple_query(kSetUp, ten_seconds());
+  EXPECT_TRUE(created) << (created ? "" : created.error().text);
+  const std::string query = "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()";
+  auto name = co_await first_cell(*c, query);
+  if (!created || !name) co_return nullptr;
+  schema = *name;
+  co_return c;
+}
+
 TEST(PostgresTableSqlServer, PreviewAndRowVersionsRun) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    std::string schema;
+    auto c = co_await open_with_table(pg, ex, schema);
     CO_ASSERT(c);
-    CO_ASSERT(co_await c->simple_query(kSetUp, ten_seconds()));
-    const std::string schema = (co_await first_cell(*c, "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()")).value();
 
     PostgresPreviewPage page;
     page.schema = schema;
@@ -104,10 +117,9 @@ TEST(PostgresTableSqlServer, PreviewAndRowVersionsRun) {
 TEST(PostgresTableSqlServer, EditsMatchOnlyTheRowTheGridRead) {
   ONDREL_REQUIRE_POSTGRES(pg);
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    std::string schema;
+    auto c = co_await open_with_table(pg, ex, schema);
     CO_ASSERT(c);
-    CO_ASSERT(co_await c->simple_query(kSetUp, ten_seconds()));
-    const std::string schema = (co_await first_cell(*c, "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()")).value();
     const ColumnTypes types = {{"id", "integer"}, {"Col", "character varying(40)"}, {"doc", "json"}};
 
     const TableEditRowChange change{
