@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "core/sql_run/display_budget.hpp"
+#include "core/result_values/row_display_budget.hpp"
 #include "core/sql_run/result_batcher.hpp"
 #include "core/sql_run/run_messages.hpp"
 
 namespace {
 
 using namespace ondrel::sql_run;
+using ondrel::result_values::kOverDisplayLimitReason;
+using ondrel::result_values::kSqlValueDisplayLimit;
+using ondrel::result_values::over_value_limit;
 
 constexpr std::size_t kRows = 1'000'000;
 
@@ -29,7 +32,9 @@ SqlRow make_row(std::size_t i) {
   row.push_back(SqlValue::boolean(i % 2 == 0));
   row.push_back(SqlValue::json("{\"id\":" + std::to_string(i) + ",\"tags\":[\"a\",\"b\"]}"));
   const std::size_t length = i % 10'000 == 0 ? 300'000 : i % 1000 == 0 ? 20'000 : 24;
-  row.push_back(capped_value(SqlValueKind::text, std::string(length, 'x'), kValueDisplayCap));
+  // As an executor does: a value over the cap is withheld before it is copied.
+  row.push_back(over_value_limit(length, kSqlValueDisplayLimit) ? SqlValue::unavailable(std::string(kOverDisplayLimitReason))
+                                                                : SqlValue::text(std::string(length, 'x')));
   return row;
 }
 

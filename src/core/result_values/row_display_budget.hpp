@@ -20,6 +20,8 @@ inline constexpr std::string_view kNotUtf8Reason = "Value is not valid UTF-8 tex
 
 inline constexpr std::uint64_t kSqlRowDisplayBudget = 1'048'576;
 inline constexpr std::string_view kSqlRowBudgetReason = "Value exceeds the SQL row display budget.";
+// The SQLite editor runner words its stand-in for the cells past the budget differently.
+inline constexpr std::string_view kSqliteRowBudgetReason = "Row exceeds the SQL display budget.";
 
 inline bool over_value_limit(std::uint64_t display_bytes, std::uint64_t limit) noexcept { return display_bytes > limit; }
 

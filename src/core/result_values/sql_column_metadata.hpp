@@ -9,6 +9,8 @@
 
 namespace ondrel::result_values {
 
+class JsonTextWriter;
+
 struct SqlColumnMetadata {
   std::string name;
   std::optional<std::string> database_type;  // the type name the server reported
@@ -17,6 +19,7 @@ struct SqlColumnMetadata {
 
   // {"name", "databaseType", "typeOid", "nullable"}, absent values written as null.
   Json to_json() const;
+  void write_json(JsonTextWriter& out) const;
   friend bool operator==(const SqlColumnMetadata&, const SqlColumnMetadata&) = default;
 };
 

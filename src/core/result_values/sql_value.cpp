@@ -1,5 +1,9 @@
 #include "core/result_values/sql_value.hpp"
 
+#include <array>
+
+#include "core/result_values/json_text_writer.hpp"
+
 namespace ondrel::result_values {
 
 std::string_view sql_value_kind_name(SqlValueKind kind) noexcept {
@@ -33,27 +37,92 @@ Json SqlValue::to_json() const {
   return object;
 }
 
+
+void SqlValue::write_json(JsonTextWriter& out) const {
+  out.begin_object();
+  out.key("kind");
+  out.string(sql_value_kind_name(kind_));
+  switch (kind_) {
+    case SqlValueKind::null: break;
+    case SqlValueKind::boolean:
+      out.key("value");
+      out.boolean(boolean_);
+      break;
+    case SqlValueKind::unavailable:
+      out.key("value");
+      out.begin_object();
+      out.key("reason");
+      out.string(text_);
+      out.end_object();
+      break;
+    case SqlValueKind::text:
+    case SqlValueKind::number:
+    case SqlValueKind::json:
+      out.key("value");
+      out.string(text_);
+      break;
+  }
+  out.end_object();
+}
+
 namespace {
 
-// The bytes JSON escaping adds to a text: \uXXXX for control bytes without a short escape, a
-// backslash for the short escapes, the double quote and the backslash.
-std::uint64_t escape_bytes(std::string_view text) noexcept {
-  std::uint64_t extra = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == '"' || byte == '\\') {
-      extra += 1;
-    } else if (byte < 0x20) {
-      extra += 5;
+constexpr std::array<std::string_view, 6> kKindNames = {"null", "text", "number", "boolean", "json", "unavailable"};
+
+json::Read<SqlValue> read_content(SqlValueKind kind, const Json* content) {
+  const Json absent;
+  const Json& v = content != nullptr ? *content : absent;
+  switch (kind) {
+    case SqlValueKind::null:
+      if (!v.is_null()) return Unexpected(json::invalid_type(v, "unit"));
+      return SqlValue::null();
+    case SqlValueKind::boolean:
+      if (!v.is_boolean()) return Unexpected(json::invalid_type(v, "a boolean"));
+      return SqlValue::boolean(v.get<bool>());
+    case SqlValueKind::unavailable: {
+      if (!v.is_object()) return Unexpected(json::invalid_type(v, "struct variant SqlValue::Unavailable"));
+      const Json* reason = json::member(v, "reason");
+      if (reason == nullptr) return Unexpected(json::missing_field("reason"));
+      if (!reason->is_string()) return Unexpected(json::invalid_type(*reason, "a string"));
+      return SqlValue::unavailable(reason->get<std::string>());
     }
+    case SqlValueKind::text:
+    case SqlValueKind::number:
+    case SqlValueKind::json:
+      break;
   }
-  return extra;
+  if (!v.is_string()) return Unexpected(json::invalid_type(v, "a string"));
+  std::string text = v.get<std::string>();
+  if (kind == SqlValueKind::text) return SqlValue::text(std::move(text));
+  if (kind == SqlValueKind::number) return SqlValue::number(std::move(text));
+  return SqlValue::json(std::move(text));
+}
+
+json::Read<SqlValueKind> read_kind(const Json& value) {
+  auto index = json::read_variant(value, kKindNames, "enum SqlValue");
+  if (!index) return Unexpected(std::move(index).error());
+  return static_cast<SqlValueKind>(*index);
 }
 
 }  // namespace
 
+json::Read<SqlValue> SqlValue::from_json(const Json& value) {
+  if (value.is_array()) {
+    if (value.size() != 2) return Unexpected(json::invalid_length(value.size(), "tuple variant of length 2"));
+    auto kind = read_kind(value[0]);
+    if (!kind) return Unexpected(std::move(kind).error());
+    return read_content(*kind, &value[1]);
+  }
+  if (!value.is_object()) return Unexpected(json::invalid_type(value, "adjacently tagged enum SqlValue"));
+  const Json* kind_json = json::member(value, "kind");
+  if (kind_json == nullptr) return Unexpected(json::missing_field("kind"));
+  auto kind = read_kind(*kind_json);
+  if (!kind) return Unexpected(std::move(kind).error());
+  return read_content(*kind, json::member(value, "value"));
+}
+
 std::uint64_t sql_value_cost(const SqlValue& value) noexcept {
-  const std::uint64_t text = value.text().size() + escape_bytes(value.text());
+  const std::uint64_t text = value.text().size() + json_escape_overhead(value.text());
   std::uint64_t base = 0;
   switch (value.kind()) {
     case SqlValueKind::null: base = 15; break;

@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "contracts/json.hpp"
+#include "contracts/json_reader.hpp"
 
 namespace ondrel::result_values {
+
+class JsonTextWriter;
 
 // In this order: the order is the kind's number.
 enum class SqlValueKind : std::uint8_t { null, text, number, boolean, json, unavailable };
@@ -35,6 +38,11 @@ class SqlValue {
   // {"kind"} for null, {"kind","value"} otherwise; a number is a JSON string, a JSON document its
   // text as a JSON string, and an unavailable value {"reason": text}.
   Json to_json() const;
+  // The same form written straight into a text buffer (result batches).
+  void write_json(JsonTextWriter& out) const;
+  // The object form (keys in any order; "value" may be left out for null) or the array form
+  // [kind, value], as the page sends values back.
+  static json::Read<SqlValue> from_json(const Json& value);
 
   friend bool operator==(const SqlValue&, const SqlValue&) = default;
 

@@ -1,16 +1,16 @@
 #include "core/sql_run/result_batcher.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace ondrel::sql_run {
 
 ResultBatcher::ResultBatcher(std::string job_id, std::string generation, std::uint32_t batch_size,
-                             DisplayLimits limits, std::string_view budget_marker)
+                             result_values::RowDisplayBudget row_budget)
     : job_id_(std::move(job_id)),
       generation_(std::move(generation)),
       batch_size_(std::max<std::uint32_t>(batch_size, 1)),
-      limits_(limits),
-      marker_(budget_marker) {}
+      row_budget_(row_budget) {}
 
 void ResultBatcher::begin_result_set(std::string statement_id, std::uint64_t result_set_number,
                                      std::uint64_t start_offset, std::uint64_t end_offset,
@@ -28,14 +28,15 @@ void ResultBatcher::begin_result_set(std::string statement_id, std::uint64_t res
 }
 
 std::optional<SqlQueryBatch> ResultBatcher::add_row(SqlRow row) {
-  RowDisplayBudget budget = row_budget();
-  for (SqlValue& value : row) value = charge_row_display_budget(budget, std::move(value));
+  result_values::RowDisplayBudget budget = row_budget();
+  for (SqlValue& value : row) value = result_values::charge_row_display_budget(budget, std::move(value));
   return add_charged_row(std::move(row), budget.used);
 }
 
 std::optional<SqlQueryBatch> ResultBatcher::add_charged_row(SqlRow row, std::uint64_t cost) {
   pending_.values.push_back(std::move(row));
-  pending_cost_ = pending_cost_ > kUnlimited - cost ? kUnlimited : pending_cost_ + cost;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  pending_cost_ = pending_cost_ > kMax - cost ? kMax : pending_cost_ + cost;
   if (pending_.values.size() >= batch_size_ || pending_cost_ >= kBatchCostLimit) return take_batch();
   return std::nullopt;
 }

@@ -9,23 +9,27 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sql_run/display_budget.hpp"
+#include "core/result_values/row_display_budget.hpp"
 #include "core/sql_run/run_messages.hpp"
 
 namespace ondrel::sql_run {
 
+// A batch closes once the summed display cost of its rows reaches this.
+inline constexpr std::uint64_t kBatchCostLimit = 1'048'576;
+
 class ResultBatcher {
  public:
+  // `row_budget` is the budget every row starts with: RowDisplayBudget::for_sql_runs(), the
+  // unlimited one of a run that lifted its limits, or one with the SQLite runner's wording.
   ResultBatcher(std::string job_id, std::string generation, std::uint32_t batch_size,
-                DisplayLimits limits = DisplayLimits::standard(), std::string_view budget_marker = kRowBudgetReason);
+                result_values::RowDisplayBudget row_budget = result_values::RowDisplayBudget::for_sql_runs());
 
   // Starts a result set; rows still pending from the previous one must have been flushed.
   void begin_result_set(std::string statement_id, std::uint64_t result_set_number, std::uint64_t start_offset,
                         std::uint64_t end_offset, std::vector<SqlColumnMetadata> columns);
 
   // A fresh budget for the next row.
-  RowDisplayBudget row_budget() const { return RowDisplayBudget::start(limits_.row_budget, marker_); }
-  const DisplayLimits& limits() const noexcept { return limits_; }
+  result_values::RowDisplayBudget row_budget() const { return row_budget_; }
 
   // Charges every value of the row against a fresh row budget, in column order, and queues it.
   // Answers the batch when this row closes one.
@@ -46,8 +50,7 @@ class ResultBatcher {
   std::string job_id_;
   std::string generation_;
   std::uint32_t batch_size_;
-  DisplayLimits limits_;
-  std::string_view marker_;
+  result_values::RowDisplayBudget row_budget_;
   std::uint64_t next_sequence_ = 1;
   std::uint64_t row_offset_ = 0;
   std::uint64_t pending_cost_ = 0;

@@ -1,9 +1,11 @@
 #include "core/sql_run/run_messages.hpp"
 
-#include "core/sql_run/json_text_writer.hpp"
+#include "core/result_values/json_text_writer.hpp"
 
 namespace ondrel::sql_run {
 namespace {
+
+using result_values::JsonTextWriter;
 
 void write_optional_unsigned(JsonTextWriter& out, const std::optional<std::uint64_t>& value) {
   if (value) {
@@ -11,23 +13,6 @@ void write_optional_unsigned(JsonTextWriter& out, const std::optional<std::uint6
   } else {
     out.null();
   }
-}
-
-void write_column_metadata(JsonTextWriter& out, const SqlColumnMetadata& column) {
-  out.begin_object();
-  out.key("name");
-  out.string(column.name);
-  out.key("databaseType");
-  out.optional_string(column.database_type);
-  out.key("typeOid");
-  write_optional_unsigned(out, column.type_oid ? std::optional<std::uint64_t>(*column.type_oid) : std::nullopt);
-  out.key("nullable");
-  if (column.nullable) {
-    out.boolean(*column.nullable);
-  } else {
-    out.null();
-  }
-  out.end_object();
 }
 
 void write_strings(JsonTextWriter& out, const std::vector<std::string>& texts) {
@@ -60,7 +45,7 @@ void write_batch_head(JsonTextWriter& out, const SqlQueryBatch& batch) {
   write_strings(out, batch.columns);
   out.key("columnMetadata");
   out.begin_array();
-  for (const SqlColumnMetadata& column : batch.column_metadata) write_column_metadata(out, column);
+  for (const SqlColumnMetadata& column : batch.column_metadata) column.write_json(out);
   out.end_array();
 }
 
@@ -89,11 +74,11 @@ void write_tagged(JsonTextWriter& out, std::string_view tag, const std::string& 
 void write_compact_cell(JsonTextWriter& out, const SqlValue& value, char column_kind) {
   switch (value.kind()) {
     case SqlValueKind::null: return out.null();
-    case SqlValueKind::boolean: return out.boolean(value.flag());
-    case SqlValueKind::text: return column_kind == 't' ? out.string(value.content()) : write_tagged(out, "t", value.content());
-    case SqlValueKind::number: return column_kind == 'n' ? out.string(value.content()) : write_tagged(out, "n", value.content());
-    case SqlValueKind::json: return column_kind == 'j' ? out.string(value.content()) : write_tagged(out, "j", value.content());
-    case SqlValueKind::unavailable: return write_tagged(out, "u", value.content());
+    case SqlValueKind::boolean: return out.boolean(value.boolean_value());
+    case SqlValueKind::text: return column_kind == 't' ? out.string(value.text()) : write_tagged(out, "t", value.text());
+    case SqlValueKind::number: return column_kind == 'n' ? out.string(value.text()) : write_tagged(out, "n", value.text());
+    case SqlValueKind::json: return column_kind == 'j' ? out.string(value.text()) : write_tagged(out, "j", value.text());
+    case SqlValueKind::unavailable: return write_tagged(out, "u", value.text());
   }
 }
 
@@ -171,7 +156,7 @@ void write_statement_result(JsonTextWriter& out, const SqlStatementResult& resul
     out.string(set.result_set_id);
     out.key("columns");
     out.begin_array();
-    for (const SqlColumnMetadata& column : set.columns) write_column_metadata(out, column);
+    for (const SqlColumnMetadata& column : set.columns) column.write_json(out);
     out.end_array();
     out.end_object();
   }

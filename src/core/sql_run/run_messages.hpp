@@ -11,18 +11,16 @@
 #include <vector>
 
 #include "base/expected.hpp"
-#include "core/sql_run/sql_value.hpp"
+#include "core/result_values/sql_column_metadata.hpp"
+#include "core/result_values/sql_value.hpp"
 
 namespace ondrel::sql_run {
 
 inline constexpr std::uint16_t kSqlRunProtocolVersion = 2;
 
-struct SqlColumnMetadata {
-  std::string name;
-  std::optional<std::string> database_type;  // as the server named it
-  std::optional<std::uint32_t> type_oid;     // PostgreSQL only
-  std::optional<bool> nullable;              // when the engine says
-};
+using result_values::SqlColumnMetadata;
+using result_values::SqlValue;
+using result_values::SqlValueKind;
 
 using SqlRow = std::vector<SqlValue>;
 

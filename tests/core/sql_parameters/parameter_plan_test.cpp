@@ -45,7 +45,7 @@ TEST(SqlParameterPlan, OneEntryPerNameFromItsFirstOccurrence) {
   Json json = Json::array();
   for (const SqlPlanParameter& entry : list) json.push_back(entry.to_json());
   json.push_back(SqlPlanParameter{"?1", "?1", std::nullopt, true}.to_json());  // no type: no key
-  ondrel::testing::expect_golden_file("sql_parameters/plan_parameters.json", json::to_compact_text(json).value());
+  ondrel::testing::expect_golden_in("sql_parameters", "plan_parameters.json", json::to_compact_text(json).value());
 }
 
 TEST(SqlParameterPlan, NoReferencesNoList) {

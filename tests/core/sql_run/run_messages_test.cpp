@@ -229,7 +229,7 @@ TEST(SqlRunMessages, RowsAreChargedAgainstTheRowBudget) {
                                 SqlValue::text(std::string(250'000, 'c'))});
   ASSERT_TRUE(batch);
   EXPECT_EQ(batch->values[0][1].kind(), SqlValueKind::text);
-  EXPECT_EQ(batch->values[0][2], SqlValue::unavailable(std::string(kRowBudgetReason)));
+  EXPECT_EQ(batch->values[0][2], SqlValue::unavailable(std::string(result_values::kSqlRowBudgetReason)));
 }
 
 TEST(SqlRunMessages, EventSinkEmitsNamedEvents) {

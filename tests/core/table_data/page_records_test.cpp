@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/postgres_names/postgres_names.hpp"
+#include "core/postgres_sql/postgres_names.hpp"
 #include "core/table_data/page_records.hpp"
 #include "support/golden.hpp"
 
@@ -37,7 +37,7 @@ TEST(PageRecords, IndexSample) {
                             {{std::string("1"), std::nullopt}, {std::string(""), std::string("2026-01-01")}},
                             100};
   IndexSamplePayload empty{{{"id", true, false}}, {}, 50};
-  ondrel::testing::expect_golden_file("table_data/index_samples.jsonl",
+  ondrel::testing::expect_golden_in("table_data", "index_samples.jsonl",
                                       lines({index_sample_json(sample).value(), index_sample_json(empty).value()}));
 }
 
@@ -71,7 +71,7 @@ TEST(PageRecords, TextThatIsNotUtf8IsAnError) {
 }  // namespace
 }  // namespace ondrel::table_data
 
-namespace ondrel::postgres_names {
+namespace ondrel::postgres_sql {
 namespace {
 
 std::shared_ptr<const PostgresColumnType> type(std::uint32_t oid, std::string name,
@@ -145,4 +145,4 @@ TEST(PostgresNames, StartsWithKeyword) {
 }
 
 }  // namespace
-}  // namespace ondrel::postgres_names
+}  // namespace ondrel::postgres_sql

@@ -11,12 +11,13 @@
 
 #include "base/expected.hpp"
 #include "contracts/error.hpp"
+#include "core/postgres_sql/postgres_type_kinds.hpp"
 #include "core/sql_text/identifier_quoting.hpp"
 #include "pgwire/error.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::postgres_sql {
 
-enum class PostgresPreviewDisplayKind : unsigned char { text, numeric, boolean, json, temporal, binary };
+using postgres_sql::PostgresPreviewDisplayKind;
 
 struct PostgresPreviewColumn {
   std::string name;
@@ -73,4 +74,4 @@ AppError table_preview_error_from_sqlstate(const pgwire::Error& error);
 // A cancelled statement (57014, as a statement timeout gives) is a timeout; the rest as above.
 AppError row_versions_error_from_sqlstate(const pgwire::Error& error);
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::postgres_sql

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/table_data/postgres_preview_sql.hpp"
+#include "core/postgres_sql/postgres_preview_sql.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::postgres_sql {
 namespace {
 
 using Kind = PostgresPreviewDisplayKind;
@@ -181,4 +181,4 @@ TEST(PostgresPreviewSql, ErrorMapping) {
 }
 
 }  // namespace
-}  // namespace ondrel::table_data
+}  // namespace ondrel::postgres_sql

@@ -1,16 +1,17 @@
-// Result values: their JSON forms both ways, the display cost model, the row budget and the cap.
+// Result values written as text (as batches write them) and read back from the page's JSON; the
+// SQLite runner's own budget wording.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/sql_run/display_budget.hpp"
-#include "core/sql_run/json_text_writer.hpp"
-#include "core/sql_run/sql_value.hpp"
+#include "core/result_values/json_text_writer.hpp"
+#include "core/result_values/row_display_budget.hpp"
+#include "core/result_values/sql_value.hpp"
 #include "support/golden.hpp"
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 namespace {
 
 std::string written(const SqlValue& value) {
@@ -19,7 +20,7 @@ std::string written(const SqlValue& value) {
   return out.text();
 }
 
-TEST(SqlRunValue, EveryKindHasItsJsonForm) {
+TEST(SqlValueText, EveryKindHasItsJsonForm) {
   const std::vector<SqlValue> values = {
       SqlValue::null(),
       SqlValue::text("a \"quoted\"\tline\nwith \\ and \x01 and é"),
@@ -28,7 +29,7 @@ TEST(SqlRunValue, EveryKindHasItsJsonForm) {
       SqlValue::boolean(true),
       SqlValue::boolean(false),
       SqlValue::json(R"({"a":[1,2]})"),
-      SqlValue::unavailable(std::string(kValueOverCapReason)),
+      SqlValue::unavailable(std::string(kOverDisplayLimitReason)),
   };
   std::string lines;
   for (const SqlValue& value : values) {
@@ -38,10 +39,10 @@ TEST(SqlRunValue, EveryKindHasItsJsonForm) {
     lines += text + "\n";
   }
   lines.pop_back();
-  ondrel::testing::expect_golden_in("sql_run", "sql_values.jsonl", lines);
+  ondrel::testing::expect_golden_in("result_values", "sql_values.jsonl", lines);
 }
 
-TEST(SqlRunValue, ReadsObjectAndArrayForms) {
+TEST(SqlValueText, ReadsObjectAndArrayForms) {
   struct Case {
     const char* json;
     SqlValue expected;
@@ -65,7 +66,7 @@ TEST(SqlRunValue, ReadsObjectAndArrayForms) {
   }
 }
 
-TEST(SqlRunValue, RefusesWrongShapes) {
+TEST(SqlValueText, RefusesWrongShapes) {
   struct Case {
     const char* json;
     const char* message;
@@ -90,7 +91,7 @@ TEST(SqlRunValue, RefusesWrongShapes) {
   }
 }
 
-TEST(SqlRunValue, CostIsTheEventFormLengthDoubledPlus64) {
+TEST(SqlValueText, CostIsTheEventFormLengthDoubledPlus64) {
   struct Case {
     const char* name;
     SqlValue value;
@@ -109,8 +110,8 @@ TEST(SqlRunValue, CostIsTheEventFormLengthDoubledPlus64) {
       {"control byte", SqlValue::text("\x01"), 2 * (1 + 5 + 26) + 64},
       {"tab and backslash", SqlValue::text("\t\\"), 2 * (2 + 2 + 26) + 64},
       {"two-byte letter counted by bytes", SqlValue::text("é"), 2 * (2 + 26) + 64},
-      {"row budget marker", SqlValue::unavailable(std::string(kRowBudgetReason)), 234},
-      {"SQLite row marker", SqlValue::unavailable(std::string(kSqliteRowBudgetMarker)), 222},
+      {"row budget marker", SqlValue::unavailable(std::string(kSqlRowBudgetReason)), 234},
+      {"SQLite row marker", SqlValue::unavailable(std::string(kSqliteRowBudgetReason)), 222},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sql_value_cost(c.value), c.cost) << c.name;
@@ -121,30 +122,9 @@ TEST(SqlRunValue, CostIsTheEventFormLengthDoubledPlus64) {
   }
 }
 
-TEST(SqlRunValue, RowBudgetKeepsWhatFitsInColumnOrder) {
-  RowDisplayBudget budget = RowDisplayBudget::start(kRowDisplayBudget);
-  std::vector<SqlValue> sent;
-  for (int i = 0; i < 5; ++i) {
-    SqlValue big = SqlValue::text(std::string(250'000, 'x'));
-    ASSERT_EQ(sql_value_cost(big), 500'116u);
-    sent.push_back(charge_row_display_budget(budget, std::move(big)));
-  }
-  EXPECT_EQ(sent[0].kind(), SqlValueKind::text);
-  EXPECT_EQ(sent[1].kind(), SqlValueKind::text);
-  for (int i = 2; i < 5; ++i) EXPECT_EQ(sent[i], SqlValue::unavailable(std::string(kRowBudgetReason))) << i;
-  EXPECT_EQ(budget.used, 1'000'232u + 3 * 234u);
-  EXPECT_EQ(budget.remaining, 1'048'576u - 1'000'232u - 3 * 234u);
-  // A later small value still fits in what remains.
-  EXPECT_EQ(charge_row_display_budget(budget, SqlValue::null()), SqlValue::null());
-
-  // The next row starts with a full budget again.
-  RowDisplayBudget next = RowDisplayBudget::start(kRowDisplayBudget);
-  EXPECT_EQ(charge_row_display_budget(next, SqlValue::text(std::string(250'000, 'x'))).kind(), SqlValueKind::text);
-}
-
-TEST(SqlRunValue, SqliteMarkerReplacesTheCellsPastTheBudget) {
+TEST(SqlValueText, SqliteMarkerReplacesTheCellsPastTheBudget) {
   // Ten cells of 200,000 units each: 2 * (99,942 + 26) + 64.
-  RowDisplayBudget budget = RowDisplayBudget::start(kRowDisplayBudget, kSqliteRowBudgetMarker);
+  RowDisplayBudget budget{kSqliteRowBudgetReason, kSqlRowDisplayBudget, 0};
   for (int i = 0; i < 10; ++i) {
     SqlValue cell = SqlValue::text(std::string(99'942, 'y'));
     ASSERT_EQ(sql_value_cost(cell), 200'000u);
@@ -152,35 +132,11 @@ TEST(SqlRunValue, SqliteMarkerReplacesTheCellsPastTheBudget) {
     if (i < 5) {
       EXPECT_EQ(kept.kind(), SqlValueKind::text) << i;
     } else {
-      EXPECT_EQ(kept, SqlValue::unavailable(std::string(kSqliteRowBudgetMarker))) << i;
+      EXPECT_EQ(kept, SqlValue::unavailable(std::string(kSqliteRowBudgetReason))) << i;
     }
   }
   EXPECT_EQ(budget.used, 1'000'000u + 5 * 222u);
 }
 
-TEST(SqlRunValue, MarkerNeverDrivesTheBudgetBelowZero) {
-  RowDisplayBudget budget = RowDisplayBudget::start(100);
-  EXPECT_EQ(charge_row_display_budget(budget, SqlValue::text("hello")).kind(), SqlValueKind::unavailable);
-  EXPECT_EQ(budget.remaining, 0u);
-  EXPECT_EQ(budget.used, 234u);
-}
-
-TEST(SqlRunValue, LiftedLimitsReplaceNothing) {
-  const DisplayLimits lifted = DisplayLimits::lifted();
-  RowDisplayBudget budget = RowDisplayBudget::start(lifted.row_budget);
-  for (int i = 0; i < 5; ++i) {
-    SqlValue cell = capped_value(SqlValueKind::text, std::string(300'000, 'z'), lifted.value_cap);
-    EXPECT_EQ(charge_row_display_budget(budget, std::move(cell)).kind(), SqlValueKind::text);
-  }
-}
-
-TEST(SqlRunValue, ValueCapKeepsExactlyTheCap) {
-  EXPECT_EQ(capped_value(SqlValueKind::text, std::string(262'144, 'a'), kValueDisplayCap).kind(), SqlValueKind::text);
-  const SqlValue over = capped_value(SqlValueKind::text, std::string(262'145, 'a'), kValueDisplayCap);
-  EXPECT_EQ(written(over), R"({"kind":"unavailable","value":{"reason":"Value exceeds the SQL display limit (256 KiB)."}})");
-  EXPECT_EQ(capped_value(SqlValueKind::number, "12", kValueDisplayCap), SqlValue::number("12"));
-  EXPECT_EQ(capped_value(SqlValueKind::json, "{}", kValueDisplayCap), SqlValue::json("{}"));
-}
-
 }  // namespace
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values

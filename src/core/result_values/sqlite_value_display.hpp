@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/sql_run/sql_value.hpp"
+#include "core/result_values/sql_value.hpp"
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 
 // NULL: null. INTEGER: number. REAL: number, or text "NaN", "Inf", "-Inf" when not finite.
 // TEXT: text, unavailable when longer than `cap` bytes or not valid UTF-8. BLOB: text "0x" and
@@ -20,4 +20,4 @@ SqlValue sqlite_value_cell(sqlite3_value* value, std::uint64_t cap);
 // infinities "inf" and "-inf".
 std::string sqlite_real_text(double value);
 
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values

@@ -1,11 +1,11 @@
-#include "core/table_data/postgres_preview_sql.hpp"
+#include "core/postgres_sql/postgres_preview_sql.hpp"
 
 #include <algorithm>
 #include <limits>
 
 #include "base/utf8.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::postgres_sql {
 namespace {
 
 using sql_text::join_sql_list;
@@ -146,4 +146,4 @@ AppError row_versions_error_from_sqlstate(const pgwire::Error& error) {
   return table_preview_error_from_sqlstate(error);
 }
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::postgres_sql

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/sql_run/display_budget.hpp"
-#include "core/sql_run/sqlite_value_cell.hpp"
+#include "core/result_values/row_display_budget.hpp"
+#include "core/result_values/sqlite_value_display.hpp"
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 namespace {
 
 class MemoryDatabase {
@@ -22,7 +22,7 @@ class MemoryDatabase {
 
   // The cell of the single value that `sql` selects, with `bind` applied to parameter 1.
   template <class Bind>
-  SqlValue cell(const std::string& sql, Bind bind, std::uint64_t cap = kValueDisplayCap) {
+  SqlValue cell(const std::string& sql, Bind bind, std::uint64_t cap = kSqlValueDisplayLimit) {
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
     bind(stmt);
@@ -39,7 +39,7 @@ class MemoryDatabase {
   sqlite3* db_ = nullptr;
 };
 
-TEST(SqlRunSqliteCell, StorageClassesBecomeCells) {
+TEST(SqliteValueDisplay, StorageClassesBecomeCells) {
   MemoryDatabase db;
   struct Case {
     const char* sql;
@@ -58,28 +58,28 @@ TEST(SqlRunSqliteCell, StorageClassesBecomeCells) {
       {"SELECT 'héllo'", SqlValue::text("héllo")},
       {"SELECT x'01ff'", SqlValue::text("0x01ff")},
       {"SELECT x''", SqlValue::text("0x")},
-      {"SELECT CAST(x'80ff' AS TEXT)", SqlValue::unavailable(std::string(kInvalidUtf8Reason))},
+      {"SELECT CAST(x'80ff' AS TEXT)", SqlValue::unavailable(std::string(kNotUtf8Reason))},
   };
   for (const Case& c : cases) EXPECT_EQ(db.cell(c.sql), c.expected) << c.sql;
 }
 
-TEST(SqlRunSqliteCell, CapCountsTextBytesAndBlobBytes) {
+TEST(SqliteValueDisplay, CapCountsTextBytesAndBlobBytes) {
   MemoryDatabase db;
-  const SqlValue over_cap = SqlValue::unavailable(std::string(kValueOverCapReason));
-  EXPECT_EQ(db.cell("SELECT hex(zeroblob(131072))").content().size(), 262'144u);
+  const SqlValue over_cap = SqlValue::unavailable(std::string(kOverDisplayLimitReason));
+  EXPECT_EQ(db.cell("SELECT hex(zeroblob(131072))").text().size(), 262'144u);
   EXPECT_EQ(db.cell("SELECT hex(zeroblob(131072)) || 'a'"), over_cap);
 
   const SqlValue blob = db.cell("SELECT zeroblob(200000)");
   ASSERT_EQ(blob.kind(), SqlValueKind::text);
-  EXPECT_EQ(blob.content().size(), 400'002u);
-  EXPECT_EQ(blob.content().substr(0, 6), "0x0000");
+  EXPECT_EQ(blob.text().size(), 400'002u);
+  EXPECT_EQ(blob.text().substr(0, 6), "0x0000");
   EXPECT_EQ(db.cell("SELECT zeroblob(300000)"), over_cap);
 
   // With the limits lifted nothing is capped.
-  EXPECT_EQ(db.cell("SELECT zeroblob(300000)", [](sqlite3_stmt*) {}, kUnlimited).content().size(), 600'002u);
+  EXPECT_EQ(db.cell("SELECT zeroblob(300000)", [](sqlite3_stmt*) {}, kNoValueLimit).text().size(), 600'002u);
 }
 
-TEST(SqlRunSqliteCell, BoundDoublesKeepEveryDigit) {
+TEST(SqliteValueDisplay, BoundDoublesKeepEveryDigit) {
   MemoryDatabase db;
   const double third = 1.0 / 3.0;
   EXPECT_EQ(db.cell("SELECT ?", [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, third); }),
@@ -87,7 +87,7 @@ TEST(SqlRunSqliteCell, BoundDoublesKeepEveryDigit) {
   EXPECT_EQ(db.cell("SELECT ?", [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, -0.0); }), SqlValue::number("-0"));
 }
 
-TEST(SqlRunSqliteCell, RealTextIsTheShortestRoundTrip) {
+TEST(SqliteValueDisplay, RealTextIsTheShortestRoundTrip) {
   struct Case {
     double value;
     const char* text;
@@ -111,4 +111,4 @@ TEST(SqlRunSqliteCell, RealTextIsTheShortestRoundTrip) {
 }
 
 }  // namespace
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values

@@ -12,7 +12,7 @@
 
 #include "pgwire/error.hpp"
 
-namespace ondrel::postgres_names {
+namespace ondrel::postgres_sql {
 
 // A type as the client describes a result column.
 struct PostgresColumnType {
@@ -39,4 +39,4 @@ pgwire::Error prefer_root_cause_error(pgwire::Error step, std::optional<pgwire::
 // character that is not an ASCII letter, digit, "_" or "$".
 bool starts_with_keyword(std::string_view text, std::string_view word);
 
-}  // namespace ondrel::postgres_names
+}  // namespace ondrel::postgres_sql

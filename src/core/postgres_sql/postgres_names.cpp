@@ -1,10 +1,10 @@
-#include "core/postgres_names/postgres_names.hpp"
+#include "core/postgres_sql/postgres_names.hpp"
 
 #include <algorithm>
 
 #include "base/utf8.hpp"
 
-namespace ondrel::postgres_names {
+namespace ondrel::postgres_sql {
 
 std::string result_column_type_display_name(const PostgresColumnType& type) {
   if (type.element) return result_column_type_display_name(*type.element) + "[]";
@@ -55,4 +55,4 @@ bool starts_with_keyword(std::string_view text, std::string_view word) {
   return !word_byte;
 }
 
-}  // namespace ondrel::postgres_names
+}  // namespace ondrel::postgres_sql

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/table_data/postgres_edit_sql.hpp"
+#include "core/table_edits/postgres_edit_sql.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 namespace {
 
 TableEditValue text(std::string value) { return TableEditValue{std::move(value)}; }
@@ -131,4 +131,4 @@ TEST(TableEditRecords, DecodeFromThePage) {
 }
 
 }  // namespace
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

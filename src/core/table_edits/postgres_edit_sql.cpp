@@ -1,4 +1,4 @@
-#include "core/table_data/postgres_edit_sql.hpp"
+#include "core/table_edits/postgres_edit_sql.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 
 #include "base/utf8.hpp"
 #include "core/sql_text/identifier_quoting.hpp"
-#include "core/table_data/postgres_preview_sql.hpp"
+#include "core/postgres_sql/postgres_preview_sql.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 namespace {
 
 using sql_text::join_sql_list;
@@ -26,7 +26,7 @@ enum class TypeLookup { found, missing, unsafe };
 TypeLookup column_type(const ColumnTypes& types, std::string_view column, std::string& out) {
   const auto found = types.find(column);
   if (found == types.end()) return TypeLookup::missing;
-  auto checked = checked_cast_type(found->second);
+  auto checked = postgres_sql::checked_cast_type(found->second);
   if (!checked) return TypeLookup::unsafe;
   out = std::move(*checked);
   return TypeLookup::found;
@@ -153,4 +153,4 @@ AppError table_edit_error_from_database(const pgwire::Error& error) {
   return AppError::with_detail(rejected, error.server->message());
 }
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

@@ -1,8 +1,8 @@
-#include "core/table_data/table_edit_records.hpp"
+#include "core/table_edits/table_edit_records.hpp"
 
 #include <array>
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 namespace {
 
 constexpr std::array<std::string_view, 2> kValueKinds = {"null", "text"};
@@ -105,4 +105,4 @@ json::Read<TableEditChangeSet> TableEditChangeSet::from_json(const Json& value) 
   return out;
 }
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

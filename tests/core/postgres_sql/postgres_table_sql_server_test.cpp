@@ -8,12 +8,22 @@
 #include <vector>
 
 #include "support/postgres_test_connection.hpp"
-#include "core/table_data/postgres_edit_sql.hpp"
-#include "core/table_data/postgres_preview_sql.hpp"
+#include "core/table_edits/postgres_edit_sql.hpp"
+#include "core/postgres_sql/postgres_preview_sql.hpp"
 #include "support/run_async.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::postgres_sql {
 namespace {
+
+using table_edits::build_postgres_delete;
+using table_edits::build_postgres_insert;
+using table_edits::build_postgres_update;
+using table_edits::ColumnTypes;
+using table_edits::table_edit_error_from_database;
+using table_edits::TableEditDelete;
+using table_edits::TableEditInsert;
+using table_edits::TableEditRowChange;
+using table_edits::TableRowIdentityKind;
 
 using ondrel::testing::run_async;
 using ondrel::testing::first_cell;
@@ -158,4 +168,4 @@ TEST(PostgresTableSqlServer, EditsMatchOnlyTheRowTheGridRead) {
 }
 
 }  // namespace
-}  // namespace ondrel::table_data
+}  // namespace ondrel::postgres_sql

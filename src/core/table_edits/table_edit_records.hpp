@@ -7,7 +7,7 @@
 
 #include "contracts/json_reader.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 
 // A cell value: null, or text that the server converts to the column's type.
 struct TableEditValue {
@@ -71,4 +71,4 @@ struct TableEditChangeSet {
   static json::Read<TableEditChangeSet> from_json(const Json& value);
 };
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

@@ -1,11 +1,11 @@
-#include "core/sql_run/json_text_writer.hpp"
+#include "core/result_values/json_text_writer.hpp"
 
 #include <charconv>
 #include <cmath>
 
 #include "base/utf8.hpp"
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -113,4 +113,4 @@ void JsonTextWriter::raw(std::string_view json) {
   out_.append(json);
 }
 
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values

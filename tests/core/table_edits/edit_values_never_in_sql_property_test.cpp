@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/table_data/postgres_edit_sql.hpp"
+#include "core/table_edits/postgres_edit_sql.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 namespace {
 
 TEST(TableEditProperty, NoEditValueAppearsInTheStatement) {
@@ -42,4 +42,4 @@ TEST(TableEditProperty, NoEditValueAppearsInTheStatement) {
 }
 
 }  // namespace
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

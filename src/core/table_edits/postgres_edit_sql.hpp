@@ -9,10 +9,10 @@
 
 #include "base/expected.hpp"
 #include "contracts/error.hpp"
-#include "core/table_data/table_edit_records.hpp"
+#include "core/table_edits/table_edit_records.hpp"
 #include "pgwire/error.hpp"
 
-namespace ondrel::table_data {
+namespace ondrel::table_edits {
 
 // Column name to the server's format_type text of its declared type.
 using ColumnTypes = std::map<std::string, std::string, std::less<>>;
@@ -33,4 +33,4 @@ Expected<std::string, AppError> build_postgres_delete(std::string_view schema, s
 // table_edit_constraint_failed with the server's explanation appended.
 AppError table_edit_error_from_database(const pgwire::Error& error);
 
-}  // namespace ondrel::table_data
+}  // namespace ondrel::table_edits

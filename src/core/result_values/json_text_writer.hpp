@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 
 class JsonTextWriter {
  public:
@@ -61,4 +61,4 @@ class JsonTextWriter {
 // \u00XX, 1 for a short escape, a double quote or a backslash).
 std::uint64_t json_escape_overhead(std::string_view text) noexcept;
 
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values

@@ -1,13 +1,14 @@
-#include "core/sql_run/sqlite_value_cell.hpp"
+#include "core/result_values/sqlite_value_display.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "base/utf8.hpp"
-#include "core/sql_run/display_budget.hpp"
+#include "core/result_values/row_display_budget.hpp"
+#include "core/value_text/hex_text.hpp"
 
-namespace ondrel::sql_run {
+namespace ondrel::result_values {
 namespace {
 
 std::string shortest(double value, std::chars_format format) {
@@ -25,18 +26,6 @@ std::string tidy_exponent(std::string text) {
   if (text[digits] == '+' || text[digits] == '-') ++digits;
   while (digits + 1 < text.size() && text[digits] == '0') ++digits;
   return text.substr(0, e + 1) + sign + text.substr(digits);
-}
-
-std::string hex_text(const unsigned char* bytes, std::size_t size) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 + size * 2);
-  out += "0x";
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0xf];
-  }
-  return out;
 }
 
 }  // namespace
@@ -64,18 +53,18 @@ SqlValue sqlite_value_cell(sqlite3_value* value, std::uint64_t cap) {
     case SQLITE_TEXT: {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
       const auto size = static_cast<std::uint64_t>(sqlite3_value_bytes(value));
-      if (size > cap) return SqlValue::unavailable(std::string(kValueOverCapReason));
+      if (over_value_limit(size, cap)) return SqlValue::unavailable(std::string(kOverDisplayLimitReason));
       const std::string_view text(bytes == nullptr ? "" : bytes, bytes == nullptr ? 0 : size);
-      if (!utf8::is_valid(text)) return SqlValue::unavailable(std::string(kInvalidUtf8Reason));
+      if (!utf8::is_valid(text)) return SqlValue::unavailable(std::string(kNotUtf8Reason));
       return SqlValue::text(std::string(text));
     }
     default: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
       const auto size = static_cast<std::uint64_t>(sqlite3_value_bytes(value));
-      if (size > cap) return SqlValue::unavailable(std::string(kValueOverCapReason));
-      return SqlValue::text(hex_text(bytes, bytes == nullptr ? 0 : size));
+      if (over_value_limit(size, cap)) return SqlValue::unavailable(std::string(kOverDisplayLimitReason));
+      return SqlValue::text(value_text::hex_encode_append("0x", std::string_view(bytes == nullptr ? "" : bytes, size)));
     }
   }
 }
 
-}  // namespace ondrel::sql_run
+}  // namespace ondrel::result_values
