@@ -14,16 +14,6 @@ Json SqlPlanParameter::to_json() const {
   return out;
 }
 
-bool is_numeric_type_name(std::string_view type_name) {
-  constexpr std::array<std::string_view, 16> kNumeric = {"int",    "oid",     "int2",    "int4",    "int8",   "real",
-                                                         "float",  "money",   "bigint",  "float4",  "float8", "double",
-                                                         "integer", "numeric", "decimal", "smallint"};
-  for (const std::string_view name : kNumeric) {
-    if (name == type_name) return true;
-  }
-  return false;
-}
-
 std::string parameter_type_display_name(std::string_view catalog_name) {
   constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kShown = {{
       {"float4", "real"},

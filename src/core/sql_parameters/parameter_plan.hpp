@@ -31,9 +31,6 @@ struct DescribedParameterType {
 // Parameter name to the type the PostgreSQL server described; empty for other engines.
 using PostgresParameterTypes = std::map<std::string, DescribedParameterType>;
 
-// True for exactly the lower-case PostgreSQL names of numeric types a parameter may be cast to.
-bool is_numeric_type_name(std::string_view type_name);
-
 // How a parameter's type is shown: "_int4" as "integer[]", "float8" as "double precision", ...;
 // other catalog names unchanged.
 std::string parameter_type_display_name(std::string_view catalog_name);

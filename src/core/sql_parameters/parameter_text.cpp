@@ -68,6 +68,19 @@ std::string rewrite_parameters_as_markers(std::string_view sql, const std::vecto
   return rewrite_parameters_with(sql, references, names, std::vector<std::string>(names.size(), "?"));
 }
 
+std::vector<SqlParameterReference> references_from_detected(const std::vector<sql_text::DetectedParameter>& detected) {
+  std::vector<SqlParameterReference> references;
+  references.reserve(detected.size());
+  for (const sql_text::DetectedParameter& d : detected) {
+    SqlParameterReference reference = parameter_reference(d.name, d.start, d.end);
+    reference.label = d.label;
+    reference.cast_type = d.cast_type;
+    reference.numeric = d.numeric;
+    references.push_back(std::move(reference));
+  }
+  return references;
+}
+
 std::vector<NamedParameterValue> values_bound_to(const std::vector<SqlParameterReference>& references) {
   std::vector<NamedParameterValue> values;
   for (const std::string& name : distinct_parameter_names(references)) {

@@ -2,6 +2,7 @@
 
 #include "core/sql_parameters/parameter_text.hpp"
 #include "core/sql_parameters/postgres_parameter_type.hpp"
+#include "core/sql_text/parameter_detection.hpp"
 
 namespace ondrel::sql_parameters {
 
@@ -23,7 +24,7 @@ asio::awaitable<PostgresParameterTypes> describe_postgres_parameters(pgwire::Con
       if (described.contains(names[i])) continue;
       const PostgresTypeName& type = (*types)[i];
       described.emplace(names[i], DescribedParameterType{parameter_type_display_name(type.name),
-                                                         is_numeric_type_name(type.name)});
+                                                         sql_text::is_numeric_type_name(type.name)});
     }
   }
   co_return described;

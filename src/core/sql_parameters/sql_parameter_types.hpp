@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/sql_text/parameter_detection.hpp"
+
 namespace ondrel::sql_parameters {
 
 struct SqlNull {
@@ -57,6 +59,9 @@ struct PreparedRun {
   std::vector<SqlParameterReference> parameters;  // in source order
   std::vector<NamedParameterValue> values;
 };
+
+// The occurrences the SQL text layer detected in one statement, unbound.
+std::vector<SqlParameterReference> references_from_detected(const std::vector<sql_text::DetectedParameter>& detected);
 
 // The value of each distinct name: the one bound to its first occurrence, null when unbound.
 std::vector<NamedParameterValue> values_bound_to(const std::vector<SqlParameterReference>& references);

@@ -53,16 +53,6 @@ TEST(SqlParameterPlan, NoReferencesNoList) {
   EXPECT_TRUE(plan_parameter_list(statements, {}).empty());
 }
 
-TEST(SqlParameterPlan, NumericTypeNames) {
-  for (const char* name : {"int", "oid", "int2", "int4", "int8", "real", "float", "money", "bigint", "float4", "float8",
-                           "double", "integer", "numeric", "decimal", "smallint"}) {
-    EXPECT_TRUE(is_numeric_type_name(name)) << name;
-  }
-  for (const char* name : {"INT", "text", "double precision", "_int4", "", "int4 ", "serial", "timestamptz"}) {
-    EXPECT_FALSE(is_numeric_type_name(name)) << name;
-  }
-}
-
 TEST(SqlParameterPlan, TypeDisplayNames) {
   struct Case {
     const char* catalog;
