@@ -17,18 +17,9 @@ using mywire::test::scalar;
 using mywire::test::seconds;
 using mywire::test::server_options;
 using ondrel::testing::run_async;
+using testing::bound_references;
 using testing::param;
 using testing::run_of;
-
-std::vector<SqlParameterReference> bound_references(const PreparedRun& run) {
-  std::vector<SqlParameterReference> references = run.parameters;
-  for (SqlParameterReference& reference : references) {
-    for (const NamedParameterValue& value : run.values) {
-      if (value.name == reference.name) reference.bound = value.value;
-    }
-  }
-  return references;
-}
 
 // The first row of the statement's first result set, cells joined with "|" ("NULL" for NULL).
 asio::awaitable<std::string> first_row(mywire::Connection& c, const std::string& sql) {

@@ -14,24 +14,14 @@
 namespace ondrel::sql_parameters {
 namespace {
 
+using testing::bound_references;
 using testing::param;
 using testing::run_of;
-
-// The run's references with the values bound to them (an unbound name stays unbound).
-std::vector<SqlParameterReference> bound(const PreparedRun& run) {
-  std::vector<SqlParameterReference> references = run.parameters;
-  for (SqlParameterReference& reference : references) {
-    for (const NamedParameterValue& value : run.values) {
-      if (value.name == reference.name) reference.bound = value.value;
-    }
-  }
-  return references;
-}
 
 TEST(MysqlParameterBinding, ValuesGoIntoUserVariables) {
   const PreparedRun run = run_of({"SELECT ", param("?1"), ", ", param("?2")},
                                  {{"?1", std::int64_t{1}}, {"?2", std::string("x")}});
-  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound(run));
+  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound_references(run));
   EXPECT_EQ(plan.assign_sql, "SET @ondrel_sql = ?, @ondrel_param_1 = ?, @ondrel_param_2 = ?");
   EXPECT_EQ(plan.assign_values,
             (std::vector<MysqlBindValue>{std::string("SELECT ?, ?"), std::int64_t{1}, std::string("x")}));
@@ -43,14 +33,14 @@ TEST(MysqlParameterBinding, ValuesGoIntoUserVariables) {
 
 TEST(MysqlParameterBinding, ARepeatedNameIsPassedTwice) {
   const PreparedRun run = run_of({"SELECT ", param(":x"), " + ", param(":x")}, {{":x", DecimalText{"1.5"}}});
-  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound(run));
+  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound_references(run));
   EXPECT_EQ(plan.execute_sql, "EXECUTE ondrel_statement USING @ondrel_param_1, @ondrel_param_1");
   EXPECT_EQ(plan.assign_values, (std::vector<MysqlBindValue>{std::string("SELECT ? + ?"), std::string("1.5")}));
 }
 
 TEST(MysqlParameterBinding, UnboundAndNullValuesAreSqlNull) {
   PreparedRun run = run_of({"SELECT ", param(":a"), ", ", param(":b")}, {{":a", SqlNull{}}});
-  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound(run));
+  const MysqlBindingPlan plan = plan_mysql_binding(run.sql, bound_references(run));
   EXPECT_EQ(plan.assign_values, (std::vector<MysqlBindValue>{std::string("SELECT ?, ?"), SqlNull{}, SqlNull{}}));
 }
 
@@ -59,7 +49,7 @@ TEST(SqlServerParameterBinding, PlaceholdersBecomeNumberedParameters) {
                                   ", ", param("@d")},
                                  {{"@a", std::int64_t{5}}, {"@b", SqlNull{}}, {"@c", DecimalText{"2.50"}},
                                   {"@d", std::string("N'x'")}});
-  const SqlServerBinding binding = bind_sqlserver_parameters(run.sql, bound(run));
+  const SqlServerBinding binding = bind_sqlserver_parameters(run.sql, bound_references(run));
   EXPECT_EQ(binding.sql, "SELECT @P1, @P2, @P1, @P3, @P4");
   EXPECT_EQ(binding.values, (std::vector<SqlServerParameterValue>{std::int64_t{5}, SqlNull{}, std::string("2.50"),
                                                                   std::string("N'x'")}));
@@ -100,7 +90,7 @@ TEST(SqliteParameterBinding, NamesMatchByNameAndBareMarkersInOrder) {
   // SQLite numbers the named parameter once, the bare markers after it.
   SqliteStatement stmt("SELECT :a, ?, ?, :a");
   ASSERT_TRUE(check_sqlite_parameters_detected(stmt.get(), run.parameters));
-  auto values = bind_sqlite_parameters(stmt.get(), bound(run));
+  auto values = bind_sqlite_parameters(stmt.get(), bound_references(run));
   ASSERT_TRUE(values) << values.error();
   ASSERT_EQ(apply_sqlite_bindings(stmt.get(), *values), SQLITE_OK);
   EXPECT_EQ(stmt.row(), (std::vector<std::string>{"REAL:1.5", "NULL:", "TEXT:two", "REAL:1.5"}));
@@ -112,7 +102,7 @@ TEST(SqliteParameterBinding, IntegersAndDecimalsKeepTheirClass) {
                                   {"?2", DecimalText{"123456789012345678901234567890"}},
                                   {"?3", DecimalText{"+.25"}}});
   SqliteStatement stmt("SELECT ?, ?, ?");
-  auto values = bind_sqlite_parameters(stmt.get(), bound(run));
+  auto values = bind_sqlite_parameters(stmt.get(), bound_references(run));
   ASSERT_TRUE(values) << values.error();
   ASSERT_EQ(apply_sqlite_bindings(stmt.get(), *values), SQLITE_OK);
   EXPECT_EQ(stmt.row(), (std::vector<std::string>{"INTEGER:9223372036854775807", "REAL:1.23456789012346e+29",
@@ -131,14 +121,14 @@ TEST(SqliteParameterBinding, UndetectedAndUnboundParametersAreRefused) {
     const PreparedRun run = run_of({"SELECT $x, ", param("?1")}, {{"?1", std::int64_t{1}}});
     SqliteStatement stmt("SELECT $x, ?");
     ASSERT_TRUE(check_sqlite_parameters_detected(stmt.get(), run.parameters));
-    auto values = bind_sqlite_parameters(stmt.get(), bound(run));
+    auto values = bind_sqlite_parameters(stmt.get(), bound_references(run));
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error(), "Parameter $x has no value. Ondrel fills in :name and ? parameters.");
   }
   {
     const PreparedRun run = run_of({"SELECT ", param("?1"), ", ", param("?2")}, {{"?1", std::int64_t{1}}});
     SqliteStatement stmt("SELECT ?, ?");
-    auto values = bind_sqlite_parameters(stmt.get(), bound(run));
+    auto values = bind_sqlite_parameters(stmt.get(), bound_references(run));
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error(), "Parameter ? has no value. Ondrel fills in :name and ? parameters.");
   }

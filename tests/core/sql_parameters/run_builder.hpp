@@ -29,4 +29,15 @@ inline PreparedRun run_of(std::initializer_list<Piece> pieces, std::vector<Named
   return run;
 }
 
+// The run's references with the run's values bound to them (a name without a value stays unbound).
+inline std::vector<SqlParameterReference> bound_references(const PreparedRun& run) {
+  std::vector<SqlParameterReference> references = run.parameters;
+  for (SqlParameterReference& reference : references) {
+    for (const NamedParameterValue& value : run.values) {
+      if (value.name == reference.name) reference.bound = value.value;
+    }
+  }
+  return references;
+}
+
 }  // namespace ondrel::sql_parameters::testing
