@@ -23,8 +23,17 @@ void read_hop(RecordReader& r, Hop& out) {
 
 }  // namespace
 
+// A jump host may leave out its port (22), sign-in method ("key") and key path (empty).
 Read<SshJumpHostRequest> JsonRead<SshJumpHostRequest>::read(const Json& value) {
-  return read_record<SshJumpHostRequest>(value, "struct SshJumpHostRequest", 6, read_hop<SshJumpHostRequest>);
+  return read_record<SshJumpHostRequest>(value, "struct SshJumpHostRequest", 6, [](RecordReader& r, SshJumpHostRequest& out) {
+    out.authMethod = profiles::default_ssh_auth_method();
+    r.required("host", out.host);
+    r.defaulted("port", out.port);
+    r.required("username", out.username);
+    r.defaulted("authMethod", out.authMethod);
+    r.defaulted("privateKeyPath", out.privateKeyPath);
+    r.optional("secret", out.secret);
+  });
 }
 
 Read<SshTunnelRequest> JsonRead<SshTunnelRequest>::read(const Json& value) {

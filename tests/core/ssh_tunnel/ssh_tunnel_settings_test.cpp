@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/profiles/ssh_jump_host_reader.hpp"
+#include "core/profiles/connection_request_json.hpp"
 #include "core/ssh_tunnel/ssh_tunnel_settings.hpp"
 #include "support/scoped_env.hpp"
 
@@ -80,14 +80,14 @@ TEST(SshTunnelSettings, RefusedSettings) {
 }
 
 TEST(SshJumpHostRecord, DefaultsAndRequiredKeys) {
-  auto minimal = profiles::read_ssh_jump_host(json::parse(R"({"host":"j","username":"u","extra":1})").value());
+  auto minimal = json::read_as<profiles::SshJumpHostRequest>(json::parse(R"({"host":"j","username":"u","extra":1})").value());
   ASSERT_TRUE(minimal) << minimal.error().message;
   EXPECT_EQ(minimal->port, 22);
   EXPECT_EQ(minimal->authMethod, "key");
   EXPECT_EQ(minimal->privateKeyPath, "");
   EXPECT_FALSE(minimal->secret);
 
-  auto full = profiles::read_ssh_jump_host(
+  auto full = json::read_as<profiles::SshJumpHostRequest>(
       json::parse(R"({"host":"j","port":2200,"username":"u","authMethod":"agent","privateKeyPath":"k","secret":null})")
           .value());
   ASSERT_TRUE(full);
@@ -105,7 +105,7 @@ TEST(SshJumpHostRecord, DefaultsAndRequiredKeys) {
       {R"({"host":"j","username":"u","port":65536})", "invalid value: integer `65536`, expected u16"},
   };
   for (const Case& c : refused) {
-    auto read = profiles::read_ssh_jump_host(json::parse(c.json).value());
+    auto read = json::read_as<profiles::SshJumpHostRequest>(json::parse(c.json).value());
     ASSERT_FALSE(read) << c.json;
     EXPECT_EQ(read.error().message, c.error) << c.json;
   }

@@ -21,8 +21,7 @@ std::string lines(const std::vector<std::string>& texts) {
 }
 
 TEST(PageRecords, IndexBloatEstimate) {
-  ondrel::testing::expect_golden_file(
-      "table_data/index_bloat_estimates.jsonl",
+  ondrel::testing::expect_golden_in("table_data", "index_bloat_estimates.jsonl",
       lines({
           index_bloat_estimate_json({"2026-12-18T01:00:00Z", std::nullopt, 8192, 4096, 4096, 0.5}).value(),
           index_bloat_estimate_json({"2026-12-18T01:00:00Z", "no_statistics", std::nullopt, std::nullopt, std::nullopt,
@@ -42,12 +41,10 @@ TEST(PageRecords, IndexSample) {
 }
 
 TEST(PageRecords, WatchProbeAndLibrary) {
-  ondrel::testing::expect_golden_file(
-      "table_data/watch_probes.jsonl",
+  ondrel::testing::expect_golden_in("table_data", "watch_probes.jsonl",
       lines({watch_probe_result_json({"5f3c", std::string("0/16B3F30"), 12}).value(),
              watch_probe_result_json({"5f3c", std::nullopt, 0}).value()}));
-  ondrel::testing::expect_golden_file(
-      "table_data/sql_library.json",
+  ondrel::testing::expect_golden_in("table_data", "sql_library.json",
       sql_library_json({{"/home/u/SQL", "report.sql", 1766019600000, 120}, {"/home/u/SQL", "new \"draft\".sql",
                                                                            std::nullopt, 0}})
           .value());
