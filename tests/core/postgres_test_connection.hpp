@@ -10,6 +10,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sstream>
 
 #include "pgwire/connection.hpp"
@@ -38,6 +40,14 @@ inline asio::awaitable<std::unique_ptr<pgwire::Connection>> open_test_postgres(c
   auto connection = co_await pgwire::Connection::connect(executor, std::move(options), ten_seconds());
   EXPECT_TRUE(connection) << (connection ? "" : connection.error().text);
   co_return connection ? std::move(*connection) : nullptr;
+}
+
+// The first cell of the last statement, or the error text prefixed with "error: ".
+inline asio::awaitable<std::optional<std::string>> first_cell(pgwire::Connection& connection, std::string sql) {
+  auto result = co_await connection.simple_query(sql, ten_seconds());
+  if (!result) co_return "error: " + result.error().text;
+  const auto cell = result->statements.back().rows.cell(0, 0);
+  co_return cell ? std::optional<std::string>(std::string(*cell)) : std::nullopt;
 }
 
 }  // namespace ondrel::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/postgres_test_connection.hpp"
+#include "core/postgres_test_connection.hpp"
 #include "core/table_edits/postgres_edit_sql.hpp"
 #include "core/postgres_sql/postgres_preview_sql.hpp"
 #include "support/run_async.hpp"
@@ -27,7 +27,7 @@ using table_edits::TableRowIdentityKind;
 
 using ondrel::testing::run_async;
 using ondrel::testing::first_cell;
-using ondrel::testing::open;
+using ondrel::testing::open_test_postgres;
 using ondrel::testing::ten_seconds;
 
 std::vector<pgwire::ParamValue> params(std::vector<std::optional<std::string>> values) {
@@ -52,7 +52,7 @@ constexpr const char* kSetUp = R"(
 // A connection with the table above in its temporary schema, whose name lands in `schema`.
 asio::awaitable<std::unique_ptr<pgwire::Connection>> open_with_table(const ondrel::testing::PostgresServer& pg,
                                                                      asio::any_io_executor ex, std::string& schema) {
-  auto c = co_await open(pg, ex);
+  auto c = co_await open_test_postgres(pg, ex);
   if (!c) co_return nullptr;
   auto created = co_await c->simple_query(kSetUp, ten_seconds());
   EXPECT_TRUE(created) << (created ? "" : created.error().text);

@@ -33,13 +33,7 @@ using ondrel::testing::ten_seconds;
 
 using ondrel::testing::open_test_postgres;
 
-// The first cell of the last statement, or the error text prefixed with "error: ".
-asio::awaitable<std::optional<std::string>> first_cell(pgwire::Connection& connection, std::string sql) {
-  auto result = co_await connection.simple_query(sql, ten_seconds());
-  if (!result) co_return "error: " + result.error().text;
-  const auto cell = result->statements.back().rows.cell(0, 0);
-  co_return cell ? std::optional<std::string>(std::string(*cell)) : std::nullopt;
-}
+using ondrel::testing::first_cell;
 
 asio::awaitable<bool> run_ok(pgwire::Connection& connection, std::string sql) {
   auto result = co_await connection.simple_query(sql, ten_seconds());

@@ -8,7 +8,7 @@
 
 #include "core/sql_parameters/parameter_plan.hpp"
 #include "core/sql_parameters/postgres_parameter_description.hpp"
-#include "support/postgres_test_connection.hpp"
+#include "core/postgres_test_connection.hpp"
 #include "run_builder.hpp"
 #include "support/run_async.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 
 using ondrel::testing::run_async;
 using ondrel::testing::first_cell;
-using ondrel::testing::open;
+using ondrel::testing::open_test_postgres;
 using testing::param;
 using testing::run_of;
 using ondrel::testing::ten_seconds;
@@ -31,7 +31,7 @@ TEST(PostgresParameterDescriptionServer, TypesComeFromTheFirstStatementThatDescr
       run_of({"SELECT ", param(":n"), " = 1.5, ", param(":b"), " AND true"}),
   };
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     std::vector<ParameterizedSql> statements;
     for (const PreparedRun& run : runs) statements.push_back({run.sql, &run.parameters});
@@ -62,7 +62,7 @@ TEST(PostgresParameterDescriptionServer, BindingReadsTheValuesBoundToTheReferenc
   run.parameters[2].bound = std::int64_t{5};
   run.parameters[3].bound = DecimalText{"12345678901234567890.125"};
   run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    auto c = co_await open(pg, ex);
+    auto c = co_await open_test_postgres(pg, ex);
     CO_ASSERT(c);
     auto bound = co_await bind_postgres_parameters(*c, ParameterizedSql{run.sql, &run.parameters}, ten_seconds());
     CO_ASSERT(bound);
