@@ -38,7 +38,7 @@ asio::awaitable<pgwire::Result<BoundRun>> bind_parameters_through_settings(const
   }
 
   BoundRun bound;
-  bound.run.sql = substitute_parameters(run.sql, run.parameters, names, plan.expressions);
+  bound.run.sql = rewrite_parameters_with(run.sql, run.parameters, names, plan.expressions);
   bound.settings = std::move(plan.settings);
   co_return bound;
 }
