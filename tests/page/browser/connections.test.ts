@@ -133,6 +133,9 @@ describe('the profile editor', () => {
     await page.locator('#profile-username').fill('app');
     await page.locator('#profile-password').fill('s3cret-typed');
     await page.locator('#profile-ssl').selectOption('require');
+    // New profiles start locked; this one is to take writes.
+    expect(await page.getByLabel('Lock: only read-only SQL runs').isChecked()).toBe(true);
+    await page.getByLabel('Lock: only read-only SQL runs').uncheck();
   }
 
   it('tests and saves a PostgreSQL profile with the keys the backend reads, and forgets the typed password', async () => {

@@ -75,7 +75,7 @@ describe('the profile form', () => {
         host: 'db.local', port: 5433, database: 'orders', username: 'app', password: 's3cret', sslMode: 'require',
         connectTimeoutSeconds: 10, sshTunnel: null, sqlserver: null, security: null, cloudAuth: null,
       },
-      locked: false,
+      locked: true,
     });
   });
 

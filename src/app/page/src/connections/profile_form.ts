@@ -100,7 +100,8 @@ export function newProfileForm(engine: Engine, workspaceId: string | null, envir
     sqlserverInstance: '',
     sqlserverAuthentication: 'sql',
     sqlitePath: '',
-    locked: false,
+    // A new profile is locked unless the user says otherwise, as the backend stores one saved without a choice.
+    locked: true,
   };
 }
 
