@@ -179,4 +179,51 @@ describe('the SQL editor', () => {
     await keepScreenshot(page, 'transaction-uncertain');
     await close();
   });
+
+  it('keeps the editor\'s transaction record: opened per generation, the mode switched there, each control announced and settled', async () => {
+    const identity = { editorId: 'e', profileId: profile.id, generation: 'gen-1' };
+    const state = (mode: string, status: string, revision: number) => ({
+      protocolVersion: 1, identity, mode, status, pendingAction: null, lastAction: null, lastResolution: null, revision,
+    });
+    const snapshot = (status: string, revision: number) => ({ protocolVersion: 1, identity, status, revision, resolution: 'confirmed', message: null });
+    const scenario = fullBackend({
+      rows: { total: 1, batchSize: 1000 },
+      record: {
+        open_sql_transaction: ok(state('autoCommit', 'idle', 1)),
+        set_sql_transaction_mode: ok(state('manual', 'idle', 2)),
+        begin_sql_transaction: ok(state('manual', 'idle', 3)),
+        commit_sql_transaction: ok(state('manual', 'inTransaction', 5)),
+        rollback_sql_transaction: ok(state('manual', 'inTransaction', 5)),
+        resolve_sql_transaction: ok(state('manual', 'inTransaction', 4)),
+        get_editor_transaction: ok(snapshot('idle', 1)),
+        control_editor_transaction: [
+          { ok: snapshot('inTransaction', 2) },
+          { err: { code: 'sql_transaction_uncertain', message: 'The transaction outcome is uncertain and must be verified before continuing.' } },
+        ],
+      },
+    });
+    const { page, close } = await openEditor(scenario, 'select 1;');
+    await page.keyboard.press('Control+Enter');
+    await page.waitForSelector('.transaction-bar[data-status="idle"]');
+    // The record is the editor's: its own id, the profile, and the generation the run answered.
+    const mine = { editorId: expect.stringMatching(/^[0-9a-f]{8}-[0-9a-f]{4}-4/), profileId: profile.id, generation: 'gen-1' };
+    await expect.poll(() => callsOf(page, 'open_sql_transaction')).toEqual([{ request: { identity: mine, mode: 'autoCommit' } }]);
+    await page.getByRole('combobox').selectOption('manual');
+    await expect.poll(() => callsOf(page, 'set_sql_transaction_mode')).toEqual([{ request: { identity: mine, mode: 'manual' } }]);
+    const order = () => page.evaluate(() => window.__FAKE__.shell.calls.map((call) => call.command)
+      .filter((name) => /transaction/.test(name) && name !== 'get_editor_transaction'));
+
+    await page.getByRole('button', { name: 'Begin' }).click();
+    await page.waitForSelector('.transaction-bar[data-status="inTransaction"]');
+    await page.getByRole('button', { name: 'Commit' }).click();
+    await page.getByText('The transaction outcome is uncertain and must be verified before continuing.').waitFor();
+    await expect.poll(order).toEqual(['open_sql_transaction', 'set_sql_transaction_mode',
+      'begin_sql_transaction', 'control_editor_transaction', 'resolve_sql_transaction',
+      'commit_sql_transaction', 'control_editor_transaction', 'resolve_sql_transaction']);
+    expect((await callsOf(page, 'resolve_sql_transaction')).map((call) => call.request)).toEqual([
+      { identity: mine, action: 'begin', resolution: 'confirmed' },
+      { identity: mine, action: 'commit', resolution: 'uncertain' },
+    ]);
+    await close();
+  });
 });

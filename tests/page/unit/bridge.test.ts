@@ -39,7 +39,10 @@ describe('feature probing', () => {
     }
     const capabilities = await probeFeatures(wrapShell(fake));
     expect(capabilities).toEqual({
-      features: { connectionTree: true, connect: false, profileEditor: false, sqlRuns: false, transactions: false, connectionLock: false },
+      features: {
+        connectionTree: true, connect: false, profileEditor: false, sqlRuns: false, transactions: false,
+        transactionRecords: false, connectionLock: false,
+      },
       savable: [], testable: [], ssh: false,
     });
     // Only the read-only listing ran; every other command got arguments that cannot be decoded.

@@ -9,7 +9,7 @@
 import { type Bridge, toCommandError } from '../bridge';
 import { type Engine, saveCommandOf, testCommandOf } from './commands';
 
-export type Feature = 'connectionTree' | 'connect' | 'profileEditor' | 'sqlRuns' | 'transactions' | 'connectionLock';
+export type Feature = 'connectionTree' | 'connect' | 'profileEditor' | 'sqlRuns' | 'transactions' | 'transactionRecords' | 'connectionLock';
 
 // The commands a feature needs, all of which must be registered.
 export const featureCommands: Record<Feature, readonly string[]> = {
@@ -21,6 +21,10 @@ export const featureCommands: Record<Feature, readonly string[]> = {
   profileEditor: [],
   sqlRuns: ['prepare_sql', 'start_sql_query', 'ack_sql_query_batch', 'cancel_sql'],
   transactions: ['get_editor_transaction', 'control_editor_transaction'],
+  // The editor's transaction record kept by the backend: its mode, and each control announced
+  // before it runs and settled after.
+  transactionRecords: ['open_sql_transaction', 'set_sql_transaction_mode', 'begin_sql_transaction',
+    'commit_sql_transaction', 'rollback_sql_transaction', 'resolve_sql_transaction'],
 };
 
 // Commands that take no arguments and only read: probed by a plain call.

@@ -17,6 +17,7 @@ import type {
   SqlTransactionAction,
   SqlTransactionIdentity,
   SqlTransactionMode,
+  SqlTransactionResolution,
   SqlTransactionSnapshot,
   SqlTransactionState,
   SqliteConnectionRequest,
@@ -127,6 +128,12 @@ export class Api {
   }
   setSqlTransactionMode(identity: SqlTransactionIdentity, mode: SqlTransactionMode) {
     return this.bridge.invoke<SqlTransactionState>('set_sql_transaction_mode', { request: { identity, mode } });
+  }
+  announceSqlTransaction(identity: SqlTransactionIdentity, action: SqlTransactionAction) {
+    return this.bridge.invoke<SqlTransactionState>(`${action}_sql_transaction`, { request: { identity } });
+  }
+  resolveSqlTransaction(identity: SqlTransactionIdentity, action: SqlTransactionAction, resolution: SqlTransactionResolution) {
+    return this.bridge.invoke<SqlTransactionState>('resolve_sql_transaction', { request: { identity, action, resolution } });
   }
   getEditorTransaction(editorId: string, profileId: string, generation: string | null) {
     return this.bridge.invoke<SqlTransactionSnapshot>('get_editor_transaction', {

@@ -79,7 +79,7 @@ export function App({ bridge }: { bridge: Bridge }) {
 
   const runStartup = () => {
     start(api, bridge).then(setStartup, (error) => setStartup({
-      features: { connectionTree: false, connect: false, profileEditor: false, sqlRuns: false, transactions: false, connectionLock: false },
+      features: { connectionTree: false, connect: false, profileEditor: false, sqlRuns: false, transactions: false, transactionRecords: false, connectionLock: false },
       savable: [], testable: [], ssh: false, store: 'failed', storeText: describeError(error),
     }));
   };
@@ -166,7 +166,7 @@ export function App({ bridge }: { bridge: Bridge }) {
           ) : null}
           {tabs.map((tab) => (
             <div key={tab.editorId} class="tab-panel" hidden={tab.editorId !== activeTab || profileForm !== null}>
-              <SqlTab api={api} hub={hub} tab={tab} transactions={features.transactions} />
+              <SqlTab api={api} hub={hub} tab={tab} transactions={features.transactions} records={features.transactionRecords} />
             </div>
           ))}
           {profileForm ? (

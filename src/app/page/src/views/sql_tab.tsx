@@ -3,9 +3,12 @@
 
 import type { EditorView } from '@codemirror/view';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { describeError } from '../bridge';
+import { CommandError, describeError } from '../bridge';
 import type { Api } from '../api/commands';
-import type { SqlParameterValue, SqlPreparedPlan, SqlTransactionMode, SqlTransactionSnapshot } from '../api/types';
+import type {
+  SqlParameterValue, SqlPreparedPlan, SqlTransactionAction, SqlTransactionIdentity, SqlTransactionMode, SqlTransactionResolution,
+  SqlTransactionSnapshot,
+} from '../api/types';
 import { RunController } from '../sql/run_controller';
 import type { SqlEventHub } from '../sql/sql_events';
 import { createEditor, markError } from './code_editor';
@@ -33,7 +36,17 @@ const statusText: Record<string, string> = {
   disconnected: 'Disconnected: the transaction state cannot be confirmed',
 };
 
-export function SqlTab({ api, hub, tab, transactions }: { api: Api; hub: SqlEventHub; tab: SqlTabModel; transactions: boolean }) {
+// How a control that failed is settled in the editor's transaction record.
+function resolutionOfFailure(error: unknown): SqlTransactionResolution {
+  const code = error instanceof CommandError ? error.code : null;
+  if (code === 'sql_transaction_uncertain') return 'uncertain';
+  if (code === 'sql_transaction_disconnected') return 'disconnected';
+  return 'failed';
+}
+
+export function SqlTab({ api, hub, tab, transactions, records }: {
+  api: Api; hub: SqlEventHub; tab: SqlTabModel; transactions: boolean; records: boolean;
+}) {
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
   const [prompt, setPrompt] = useState<Prompt | null>(null);
@@ -56,22 +69,62 @@ export function SqlTab({ api, hub, tab, transactions }: { api: Api; hub: SqlEven
     if (!transactions) return;
     try {
       setSnapshot(await api.getEditorTransaction(tab.editorId, tab.profileId, knownGeneration));
+    } catch (error) {
+      setTransactionError(describeError(error));
+    }
+  };
+
+  const identity: SqlTransactionIdentity | null = generation
+    ? { editorId: tab.editorId, profileId: tab.profileId, generation }
+    : null;
+
+  // Each connection generation of the editor has its record in the backend, opened in the
+  // editor's mode; the mode shown is the record's.
+  useEffect(() => {
+    if (!records || !identity) return;
+    api.openSqlTransaction(identity, mode).then(
+      (state) => setMode(state.mode),
+      (error) => setTransactionError(describeError(error)),
+    );
+  }, [records, generation]);
+
+  const changeMode = async (next: SqlTransactionMode) => {
+    if (!records || !identity) {
+      setMode(next);
+      return;
+    }
+    try {
+      setMode((await api.setSqlTransactionMode(identity, next)).mode);
       setTransactionError(null);
     } catch (error) {
       setTransactionError(describeError(error));
     }
   };
 
-  const control = async (action: 'begin' | 'commit' | 'rollback') => {
-    if (!generation) return;
-    try {
-      const identity = { editorId: tab.editorId, profileId: tab.profileId, generation };
-      setSnapshot(await api.controlEditorTransaction(identity, snapshot?.revision ?? 0, action));
-      setTransactionError(null);
-    } catch (error) {
-      setTransactionError(describeError(error));
-      void refreshTransaction(generation);
+  // A control is announced in the record, run on the live session, then settled in the record
+  // with its outcome, so that an interrupted one is known to be uncertain rather than lost.
+  const control = async (action: SqlTransactionAction) => {
+    if (!identity) return;
+    setTransactionError(null);
+    if (records) {
+      try {
+        await api.announceSqlTransaction(identity, action);
+      } catch (error) {
+        setTransactionError(describeError(error));
+        return;
+      }
     }
+    let resolution: SqlTransactionResolution;
+    try {
+      const answer = await api.controlEditorTransaction(identity, snapshot?.revision ?? 0, action);
+      setSnapshot(answer);
+      resolution = answer.resolution ?? 'confirmed';
+    } catch (error) {
+      resolution = resolutionOfFailure(error);
+      setTransactionError(describeError(error));
+      void refreshTransaction(identity.generation);
+    }
+    if (records) await api.resolveSqlTransaction(identity, action, resolution).catch((error) => setTransactionError(describeError(error)));
   };
 
   const start = async (scope: 'script' | 'currentStatement') => {
@@ -144,7 +197,7 @@ export function SqlTab({ api, hub, tab, transactions }: { api: Api; hub: SqlEven
             <label>
               Transactions
               <select value={mode} disabled={!generation || (status !== null && status !== 'idle')}
-                onChange={(event) => setMode((event.target as HTMLSelectElement).value as SqlTransactionMode)}>
+                onChange={(event) => void changeMode((event.target as HTMLSelectElement).value as SqlTransactionMode)}>
                 <option value="autoCommit">Auto-commit</option>
                 <option value="manual">Manual</option>
               </select>
