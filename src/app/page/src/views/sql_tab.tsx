@@ -28,6 +28,14 @@ type Prompt =
   | { kind: 'parameters'; plan: SqlPreparedPlan; answer: (values: SqlParameterValue[] | null) => void }
   | { kind: 'approval'; plan: SqlPreparedPlan; sql: string; answer: (ok: boolean) => void };
 
+const chipText: Record<string, string> = {
+  idle: 'Idle',
+  inTransaction: 'In transaction',
+  failedTransaction: 'Failed',
+  uncertain: 'Uncertain',
+  disconnected: 'Disconnected',
+};
+
 const statusText: Record<string, string> = {
   idle: 'No open transaction',
   inTransaction: 'In transaction',
@@ -184,6 +192,8 @@ export function SqlTab({ api, hub, tab, transactions, records }: {
 
   const busy = controller.busy;
   const status = snapshot?.status ?? null;
+  // States the user must act on get a line of their own under the toolbar.
+  const attention = status === 'uncertain' || status === 'failedTransaction' || status === 'disconnected';
   return (
     <div class="sql-tab" onKeyDown={onKeyDown}>
       <div class="toolbar" role="toolbar" aria-label="SQL editor">
@@ -209,14 +219,16 @@ export function SqlTab({ api, hub, tab, transactions, records }: {
             {status === 'uncertain' ? (
               <button type="button" onClick={() => void refreshTransaction(generation)}>Check again</button>
             ) : null}
-            <span class={`transaction-status status-${status ?? 'unknown'}`} role="status">
-              {status ? statusText[status] : 'Run a statement to open the session'}
-              {snapshot?.message ? ` · ${snapshot.message}` : ''}
-            </span>
-            {transactionError ? <span class="error-text">{transactionError}</span> : null}
+            <span class={`transaction-chip status-${status ?? 'unknown'}`}>{status ? chipText[status] : 'No session yet'}</span>
           </div>
         ) : null}
       </div>
+      {transactions && (attention || transactionError) ? (
+        <div class={`transaction-banner status-${status ?? 'unknown'}`} role="status">
+          {attention && status ? <span class="transaction-status">{statusText[status]}{snapshot?.message ? ` · ${snapshot.message}` : ''}</span> : null}
+          {transactionError ? <span class="error-text">{transactionError}</span> : null}
+        </div>
+      ) : null}
       <div class="editor-host" ref={host} />
       {controller.state.phase === 'failed' && controller.state.error ? (
         <div class="run-error" role="alert">{controller.state.error.message}</div>
