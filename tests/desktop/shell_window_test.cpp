@@ -27,51 +27,20 @@
 #include "app/shell_options.hpp"
 #include "app/window_state.hpp"
 #include "platform/shell.hpp"
+#include "page_driver.hpp"
 
 namespace ondrel::app {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using page_driver::Clock;
+using page_driver::in_page;
+using page_driver::page_reaches;
+using page_driver::pump_until;
 using platform::BridgeCall;
 using platform::BridgeReply;
 using platform::Shell;
 
-constexpr auto page_deadline = std::chrono::seconds(20);
 constexpr std::uint32_t page_blue = 0xFF1D4ED8;  // the page's title bar, as cairo stores it
-
-// Runs the event loop until `done` holds or the deadline passes.
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = page_deadline) {
-  const auto deadline = Clock::now() + limit;
-  const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
-
-// A call that a page replacement swallows never answers, so each call has its own deadline and
-// its answer slot outlives it.
-Expected<std::string, std::string> in_page(Shell& shell, const std::string& body,
-                                           std::chrono::seconds limit = page_deadline) {
-  auto result = std::make_shared<std::optional<Expected<std::string, std::string>>>();
-  shell.run_page_function("main", body, [result](Expected<std::string, std::string> value) { *result = std::move(value); });
-  if (!pump_until([&] { return result->has_value(); }, limit)) return Unexpected(std::string("no answer from the page"));
-  return std::move(**result);
-}
-
-// Polls a page expression until it gives `expected`; answers the last value seen.
-std::string page_reaches(Shell& shell, const std::string& expression, const std::string& expected) {
-  const auto deadline = Clock::now() + page_deadline;
-  std::string last;
-  while (Clock::now() < deadline) {
-    auto value = in_page(shell, "return " + expression + ";", std::chrono::seconds(2));
-    last = value ? *value : "error: " + value.error();
-    if (last == expected) return last;
-    // Let the page run a while before asking again.
-    const auto pause = Clock::now() + std::chrono::milliseconds(50);
-    pump_until([&] { return Clock::now() >= pause; });
-  }
-  return last;
-}
 
 std::string invoke(Shell& shell, const std::string& command, const std::string& args = "{}") {
   auto value = in_page(shell, "return await window.__ONDREL__.invoke(" + nlohmann::json(command).dump() + ", " +
