@@ -20,7 +20,8 @@
 namespace ondrel::app::page_driver {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr auto page_deadline = std::chrono::seconds(20);
+// Generous: a deadline only ends a wait that failed, and the machine may be loaded.
+inline constexpr auto page_deadline = std::chrono::seconds(60);
 
 // Runs the event loop until `done` holds or the deadline passes.
 inline bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = page_deadline) {
@@ -41,20 +42,33 @@ inline Expected<std::string, std::string> in_page(platform::Shell& shell, const 
   return std::move(**result);
 }
 
-// Polls a page expression until it gives `expected`; answers the last value seen.
-inline std::string page_reaches(platform::Shell& shell, const std::string& expression, const std::string& expected,
-                                std::chrono::seconds limit = page_deadline) {
-  const auto deadline = Clock::now() + limit;
+// Polls a page expression until it gives `expected`, for as long as `progress` keeps changing: a
+// long stream on a loaded machine may take minutes, a stalled one fails after `stall_limit`
+// without a change. Answers the last value seen.
+inline std::string page_reaches_while_moving(platform::Shell& shell, const std::string& expression,
+                                             const std::string& expected, const std::function<long()>& progress,
+                                             std::chrono::seconds stall_limit = std::chrono::seconds(90)) {
+  long seen = progress();
+  auto moved = Clock::now();
   std::string last;
-  while (Clock::now() < deadline) {
+  while (Clock::now() - moved < stall_limit) {
     auto value = in_page(shell, "return " + expression + ";", std::chrono::seconds(2));
     last = value ? *value : "error: " + value.error();
     if (last == expected) return last;
-    // Let the page run a while before asking again.
+    if (const long now = progress(); now != seen) {
+      seen = now;
+      moved = Clock::now();
+    }
     const auto pause = Clock::now() + std::chrono::milliseconds(50);
     pump_until([&] { return Clock::now() >= pause; });
   }
   return last;
+}
+
+// Polls a page expression until it gives `expected`; answers the last value seen.
+inline std::string page_reaches(platform::Shell& shell, const std::string& expression, const std::string& expected,
+                                std::chrono::seconds limit = page_deadline) {
+  return page_reaches_while_moving(shell, expression, expected, [] { return 0L; }, limit);
 }
 
 // The toplevel GTK window of the shell's window "main" (the only one in this process).

@@ -30,6 +30,7 @@ namespace {
 using nlohmann::json;
 using page_driver::in_page;
 using page_driver::page_reaches;
+using page_driver::page_reaches_while_moving;
 using page_driver::pump_until;
 using platform::BridgeCall;
 using platform::BridgeReply;
@@ -168,8 +169,12 @@ TEST(PageWorkbench, StreamsRowsIntoTheGridThroughTheShellsEvents) {
   ASSERT_TRUE(pump_until([&] { return (window = page_driver::main_toplevel()) != nullptr && gtk_widget_get_mapped(window); }));
   page_driver::press(window, {XK_Control_L, XK_Return});
 
-  ASSERT_EQ(page_reaches(shell, "document.querySelector('.results').dataset.phase", "\"completed\"", std::chrono::seconds(240)),
-            "\"completed\"");
+  // The page acknowledges each batch once it is drawn; the run is stalled only when that stops.
+  ASSERT_EQ(page_reaches_while_moving(shell, "document.querySelector('.results').dataset.phase", "\"completed\"",
+                                      [&] { return long{run.acknowledged()}; }),
+            "\"completed\"")
+      << "stalled; batches acknowledged: " << run.acknowledged() << ", page: "
+      << in_page(shell, "const s = document.querySelector('.row-count'); return s ? s.dataset.rows : null;").value_or("no answer");
   // The run was prepared from the editor's text, for the profile, under the editor's own id.
   EXPECT_EQ(prepared.value("profileId", ""), tree["workspaces"][0]["environments"][0]["connections"][0]["id"]);
   EXPECT_EQ(prepared.value("sql", ""), "select * from generate_series(1,200000)");
