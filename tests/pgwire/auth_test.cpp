@@ -219,7 +219,7 @@ TEST(PgwireStartup, RefusesUnsafeOrBrokenExchanges) {
     const char* error;
   };
   const Case cases[] = {
-      {"password asked without one", std::nullopt, auth(3), ErrorKind::authentication,
+      {"password asked without one", std::nullopt, auth(3), ErrorKind::password_missing,
        "the server asks for a password and none was given"},
       {"unsupported method (GSS)", "pw", auth(7), ErrorKind::authentication,
        "the server asks for an authentication method this client does not support"},

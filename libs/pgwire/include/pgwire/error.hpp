@@ -45,6 +45,7 @@ enum class ErrorKind {
   protocol,         // the peer sent something this client cannot accept
   server,           // the server answered with an ErrorResponse
   authentication,   // the login could not be completed on our side
+  password_missing, // the server asks for a password and the caller gave none
   tls,              // TLS could not be set up or verified
   tls_refused,      // TLS was required and the server does not offer it
   broken,           // an earlier failure left the connection out of sync

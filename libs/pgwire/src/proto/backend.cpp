@@ -129,6 +129,7 @@ std::string_view to_string(ErrorKind kind) {
     case ErrorKind::protocol: return "protocol";
     case ErrorKind::server: return "server";
     case ErrorKind::authentication: return "authentication";
+    case ErrorKind::password_missing: return "password_missing";
     case ErrorKind::tls: return "tls";
     case ErrorKind::tls_refused: return "tls_refused";
     case ErrorKind::broken: return "broken";

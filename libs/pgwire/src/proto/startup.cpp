@@ -35,7 +35,7 @@ Result<std::string> StartupMachine::start() {
 }
 
 Result<std::string> StartupMachine::require_password() {
-  if (!options_.password) return fail(ErrorKind::authentication, "the server asks for a password and none was given");
+  if (!options_.password) return fail(ErrorKind::password_missing, "the server asks for a password and none was given");
   return std::string{};
 }
 
