@@ -241,97 +241,6 @@ TEST(OpenPostgresConnectionServer, SummaryDescribesTheSession) {
   EXPECT_FALSE(result->summary.verification) << "only a connection test reports TLS";
 }
 
-// Listens on ::1 at the test server's port, which the server itself leaves free (it listens on
-// 127.0.0.1 only), and accepts without ever answering.
-class SilentIpv6Listener {
- public:
-  SilentIpv6Listener(asio::any_io_executor executor, std::uint16_t port)
-      : acceptor_(executor, asio::ip::tcp::endpoint(asio::ip::address_v6::loopback(), port)) {
-    asio::co_spawn(executor, accept(), asio::detached);
-  }
-  ~SilentIpv6Listener() { stop(); }
-  void stop() {
-    asio::error_code ignored;
-    acceptor_.close(ignored);
-    for (auto& socket : accepted_) socket.close(ignored);
-  }
-  std::size_t accepted() const { return accepted_.size(); }
-  // True once every accepted connection has been closed by the client.
-  bool all_closed_by_peer() {
-    for (auto& socket : accepted_) {
-      // Whatever the client sent first (its start-up request) is still unread.
-      std::array<char, 512> bytes{};
-      asio::error_code error;
-      socket.non_blocking(true, error);
-      while (!error) socket.read_some(asio::buffer(bytes), error);
-      if (error != asio::error::eof && error != asio::error::connection_reset) return false;
-    }
-    return true;
-  }
-
- private:
-  asio::awaitable<void> accept() {
-    for (;;) {
-      asio::error_code error;
-      auto token = asio::redirect_error(asio::use_awaitable, error);
-      asio::ip::tcp::socket socket = co_await acceptor_.async_accept(token);
-      if (error) co_return;
-      accepted_.push_back(std::move(socket));
-    }
-  }
-  asio::ip::tcp::acceptor acceptor_;
-  std::deque<asio::ip::tcp::socket> accepted_;
-};
-
-Expected<PostgresClient, AppError> race_over(const PostgresServer& pg, const address_race::AddressList& addresses,
-                                             bool silent_ipv6, Deadline deadline) {
-  auto request = request_for(pg, pg.user, pg.password, {});
-  auto config = share_client_config(std::move(request.config));
-  std::optional<Expected<PostgresClient, AppError>> outcome;
-  testing::run_async([&](asio::any_io_executor executor) -> asio::awaitable<void> {
-    std::unique_ptr<SilentIpv6Listener> listener;
-    if (silent_ipv6) listener = std::make_unique<SilentIpv6Listener>(executor, static_cast<std::uint16_t>(pg.port));
-    auto attempt = postgres_address_attempt(config);
-    const Limits limits{deadline, CancelToken{}};
-    auto result = co_await address_race::race_connect<PostgresClient>(addresses, limits, attempt);
-    if (listener) {
-      EXPECT_EQ(listener->accepted(), 1u);
-      EXPECT_TRUE(listener->all_closed_by_peer()) << "the losing attempt left its socket open";
-    }
-    if (result) co_await (*result)->close();
-    outcome.emplace(std::move(result));
-  });
-  return std::move(*outcome);
-}
-
-TEST(OpenPostgresConnectionServer, RaceOverIpv6AndIpv4) {
-  ONDREL_REQUIRE_POSTGRES(pg);
-  const address_race::AddressList v6_then_v4{asio::ip::make_address("::1"), asio::ip::make_address(pg.host)};
-  // Nothing listens on ::1: refused, and the IPv4 address wins without the refusal being seen.
-  auto refused_first = race_over(pg, v6_then_v4, false, Deadline::after(std::chrono::seconds(10)));
-  EXPECT_TRUE(refused_first) << refused_first.error().message();
-  // A silent listener on ::1: the IPv4 attempt starts after the stagger and wins; the silent one
-  // is cancelled and its socket closed.
-  auto silent_first = race_over(pg, v6_then_v4, true, Deadline::after(std::chrono::seconds(10)));
-  EXPECT_TRUE(silent_first) << silent_first.error().message();
-}
-
-TEST(OpenPostgresConnectionServer, ServerThatNeverAnswersTimesOutWithTheTriedList) {
-  ONDREL_REQUIRE_POSTGRES(pg);
-  auto request = request_for(pg, pg.user, pg.password, {pgwire::TlsNegotiation::prefer, pgwire::TlsVerify::none}, "::1");
-  request.deadline = Deadline::after(std::chrono::milliseconds(1500));
-  std::optional<Expected<PostgresConnection, AppError>> outcome;
-  testing::run_async([&](asio::any_io_executor executor) -> asio::awaitable<void> {
-    SilentIpv6Listener listener(executor, static_cast<std::uint16_t>(pg.port));
-    auto result = co_await open_postgres_connection(std::move(request), Limits::within(std::chrono::seconds(10)));
-    listener.stop();
-    outcome.emplace(std::move(result));
-  });
-  ASSERT_FALSE(*outcome);
-  EXPECT_EQ(outcome->error().code(), ErrorCode::connection_timeout);
-  EXPECT_EQ(outcome->error().message(), "The connection attempt timed out. Tried ::1.");
-}
-
 // Forwards bytes between the client and the test server and records what the client sent in each
 // read, so a test can see which requests travelled together.
 class RecordingProxy {
@@ -385,6 +294,101 @@ class RecordingProxy {
   std::vector<std::shared_ptr<asio::ip::tcp::socket>> sockets_;
   std::vector<std::string> client_chunks_;
 };
+
+// Listens on ::1 at the port given (0: any free one) and accepts without ever answering.
+class SilentIpv6Listener {
+ public:
+  SilentIpv6Listener(asio::any_io_executor executor, std::uint16_t port)
+      : acceptor_(executor, asio::ip::tcp::endpoint(asio::ip::address_v6::loopback(), port)) {
+    asio::co_spawn(executor, accept(), asio::detached);
+  }
+  ~SilentIpv6Listener() { stop(); }
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  void stop() {
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    for (auto& socket : accepted_) socket.close(ignored);
+  }
+  std::size_t accepted() const { return accepted_.size(); }
+  // True once every accepted connection has been closed by the client.
+  bool all_closed_by_peer() {
+    for (auto& socket : accepted_) {
+      // Whatever the client sent first (its start-up request) is still unread.
+      std::array<char, 512> bytes{};
+      asio::error_code error;
+      socket.non_blocking(true, error);
+      while (!error) socket.read_some(asio::buffer(bytes), error);
+      if (error != asio::error::eof && error != asio::error::connection_reset) return false;
+    }
+    return true;
+  }
+
+ private:
+  asio::awaitable<void> accept() {
+    for (;;) {
+      asio::error_code error;
+      auto token = asio::redirect_error(asio::use_awaitable, error);
+      asio::ip::tcp::socket socket = co_await acceptor_.async_accept(token);
+      if (error) co_return;
+      accepted_.push_back(std::move(socket));
+    }
+  }
+  asio::ip::tcp::acceptor acceptor_;
+  std::deque<asio::ip::tcp::socket> accepted_;
+};
+
+// Races ::1 and 127.0.0.1 at one port of their own: 127.0.0.1 forwards to the test server, ::1
+// refuses or, with `silent_ipv6`, accepts and never answers.
+Expected<PostgresClient, AppError> race_over_both_loopbacks(const PostgresServer& pg, bool silent_ipv6) {
+  std::optional<Expected<PostgresClient, AppError>> outcome;
+  testing::run_async([&](asio::any_io_executor executor) -> asio::awaitable<void> {
+    RecordingProxy ipv4(executor, static_cast<std::uint16_t>(pg.port));
+    std::unique_ptr<SilentIpv6Listener> ipv6;
+    if (silent_ipv6) ipv6 = std::make_unique<SilentIpv6Listener>(executor, ipv4.port());
+    auto request = request_for(pg, pg.user, pg.password, {});
+    request.config.port = ipv4.port();
+    auto attempt = postgres_address_attempt(share_client_config(std::move(request.config)));
+    const address_race::AddressList addresses{asio::ip::make_address("::1"), asio::ip::make_address("127.0.0.1")};
+    const Limits limits = Limits::within(std::chrono::seconds(10));
+    auto result = co_await address_race::race_connect<PostgresClient>(addresses, limits, attempt);
+    if (ipv6) {
+      EXPECT_EQ(ipv6->accepted(), 1u);
+      EXPECT_TRUE(ipv6->all_closed_by_peer()) << "the losing attempt left its socket open";
+    }
+    if (result) co_await (*result)->close();
+    ipv4.stop();
+    outcome.emplace(std::move(result));
+  });
+  return std::move(*outcome);
+}
+
+TEST(OpenPostgresConnectionServer, RaceOverIpv6AndIpv4) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  // Nothing listens on ::1: refused, and the IPv4 address wins without the refusal being seen.
+  auto refused_first = race_over_both_loopbacks(pg, false);
+  EXPECT_TRUE(refused_first) << refused_first.error().message();
+  // A silent listener on ::1: the IPv4 attempt starts after the stagger and wins; the silent one
+  // is cancelled and its socket closed.
+  auto silent_first = race_over_both_loopbacks(pg, true);
+  EXPECT_TRUE(silent_first) << silent_first.error().message();
+}
+
+TEST(OpenPostgresConnectionServer, ServerThatNeverAnswersTimesOutWithTheTriedList) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  auto request = request_for(pg, pg.user, pg.password, {pgwire::TlsNegotiation::prefer, pgwire::TlsVerify::none}, "::1");
+  request.deadline = Deadline::after(std::chrono::milliseconds(1500));
+  std::optional<Expected<PostgresConnection, AppError>> outcome;
+  testing::run_async([&](asio::any_io_executor executor) -> asio::awaitable<void> {
+    SilentIpv6Listener listener(executor, 0);
+    request.config.port = listener.port();
+    auto result = co_await open_postgres_connection(std::move(request), Limits::within(std::chrono::seconds(10)));
+    listener.stop();
+    outcome.emplace(std::move(result));
+  });
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error().code(), ErrorCode::connection_timeout);
+  EXPECT_EQ(outcome->error().message(), "The connection attempt timed out. Tried ::1.");
+}
 
 TEST(OpenPostgresConnectionServer, ReadOnlyDefaultAndSessionFactsTravelTogether) {
   ONDREL_REQUIRE_POSTGRES(pg);
