@@ -10,7 +10,7 @@ build_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev nlohmann-json3-dev libssl-dev
   libpg-query-dev libprotobuf-c-dev
-  libssh-dev libcurl4-openssl-dev libpcre2-dev libzstd-dev zlib1g-dev libzip-dev
+  libssh-dev libcurl4-openssl-dev libpcre2-dev libidn-dev libzstd-dev zlib1g-dev libzip-dev
   libpugixml-dev libxlsxwriter-dev libfreexl-dev libtomlplusplus-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev libsecret-1-dev libkrb5-dev
   nodejs npm

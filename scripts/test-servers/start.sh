@@ -72,8 +72,11 @@ start_postgres() {
   install -m 600 "$PKI/server.key" "$PKI/client.key" "$PKI/ca.key" "$tls/"
   chown postgres:postgres "$tls/server.key" "$tls/server.crt"
 
-  local su_pass scram_pass md5_pass
+  local su_pass scram_pass md5_pass unicode_pass
   su_pass=$(secret); scram_pass=$(secret); md5_pass=$(secret)
+  # A password that SASLprep changes: a soft hyphen (mapped to nothing), a no-break space (mapped
+  # to a space), ROMAN NUMERAL NINE and e with a combining acute (both changed by NFKC), and ß.
+  unicode_pass="$(secret)$(printf '\302\255\302\240\342\205\250e\314\201\303\237')"
   printf '%s\n' "$su_pass" >"$pg/pwfile"; chown postgres: "$pg/pwfile"; chmod 600 "$pg/pwfile"
   runuser -u postgres -- "$pgbin/initdb" -D "$pg/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 --pwfile="$pg/pwfile" --no-sync >"$pg/initdb.log" 2>&1
@@ -97,6 +100,7 @@ CREATE ROLE ondrel_md5 LOGIN PASSWORD '$md5_pass';
 RESET password_encryption;
 CREATE ROLE ondrel_rejected LOGIN PASSWORD '$scram_pass';
 CREATE ROLE ondrel_cert LOGIN;
+CREATE ROLE ondrel_unicode LOGIN PASSWORD '$unicode_pass';
 CREATE DATABASE $DB_NAME OWNER ondrel_scram;
 GRANT ALL ON DATABASE $DB_NAME TO ondrel_md5, ondrel_cert;
 \\c $DB_NAME
@@ -108,6 +112,7 @@ SQL
   local conn="host=localhost port=$port dbname=$DB_NAME sslmode=verify-full sslrootcert=$tls/ca.crt"
   PGPASSWORD=$scram_pass psql -X -qAt -d "$conn user=ondrel_scram" -c "select 1" >/dev/null
   PGPASSWORD=$md5_pass psql -X -qAt -d "$conn user=ondrel_md5" -c "select 1" >/dev/null
+  PGPASSWORD=$unicode_pass psql -X -qAt -d "$conn user=ondrel_unicode" -c "select 1" >/dev/null
   psql -X -qAt -d "$conn user=ondrel_cert sslcert=$tls/client.crt sslkey=$tls/client.key" -c "select 1" >/dev/null
 
   echo "postgres: pid $(head -1 "$pg/data/postmaster.pid"), 127.0.0.1:$port (TLS on)"
@@ -115,6 +120,7 @@ SQL
 export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT=$port TEST_PG_DB=$DB_NAME TEST_PG_SOCKET_DIR=$pg/sock
 export TEST_PG_USER=ondrel_scram TEST_PG_PASSWORD=$scram_pass
 export TEST_PG_MD5_USER=ondrel_md5 TEST_PG_MD5_PASSWORD=$md5_pass
+export TEST_PG_UNICODE_USER=ondrel_unicode TEST_PG_UNICODE_PASSWORD='$unicode_pass'
 export TEST_PG_REJECT_USER=ondrel_rejected TEST_PG_CERT_USER=ondrel_cert TEST_PG_SUPERUSER=postgres
 export TEST_PG_CA_FILE=$tls/ca.crt TEST_PG_SERVER_NAME=localhost
 export TEST_PG_CLIENT_CERT=$tls/client.crt TEST_PG_CLIENT_KEY=$tls/client.key

@@ -48,6 +48,28 @@ TEST(PgwireAuth, Base64RoundTripsAndRefusesBadInput) {
   }
 }
 
+TEST(PgwireAuth, SaslprepPreparesPasswordsAsTheServerStoresThem) {
+  struct Case {
+    const char* what;
+    std::string password;
+    std::string prepared;
+  };
+  const Case cases[] = {
+      {"ASCII stays", "pencil", "pencil"},
+      {"soft hyphen maps to nothing", "I\xC2\xADX", "IX"},
+      {"no-break space maps to a space", "a\xC2\xA0" "b\xC3\xA9", "a b\xC3\xA9"},
+      {"roman numeral nine normalises to IX", "\xE2\x85\xA8", "IX"},
+      {"combining acute composes", "e\xCC\x81", "\xC3\xA9"},
+      {"sharp s stays", "\xC3\x9F", "\xC3\x9F"},
+      // The rest cannot be prepared; the bytes are used as they are, as the server does.
+      {"invalid UTF-8", "\xC3(", "\xC3("},
+      {"prohibited control character", "\xC3\xA9\x07", "\xC3\xA9\x07"},
+      {"unassigned code point (U+0221)", "\xC8\xA1", "\xC8\xA1"},
+      {"mixed directions", "\xD7\x90" "a", "\xD7\x90" "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saslprep_password(c.password), c.prepared) << c.what;
+}
+
 TEST(PgwireAuth, ScramFollowsTheRfcExample) {
   ScramClient client("pencil", "", false, std::string(client_nonce), "user");
   EXPECT_EQ(client.client_first(), "n,,n=user,r=rOprNGfwEbeRWgbNEkqO");

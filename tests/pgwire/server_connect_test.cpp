@@ -106,6 +106,7 @@ TEST(PgwireServer, AuthenticationMethods) {
       {"SCRAM without TLS", pg.user, pg.password, plain, ""},
       {"SCRAM-PLUS over TLS", pg.user, pg.password, verified, ""},
       {"MD5", pg.md5_user, pg.md5_password, plain, ""},
+      {"SCRAM with a password SASLprep changes", pg.unicode_user, pg.unicode_password, verified, ""},
       {"wrong SCRAM password", pg.user, std::string("wrong"), verified, "28P01"},
       {"wrong MD5 password", pg.md5_user, std::string("wrong"), plain, "28P01"},
       {"pg_hba reject line", pg.reject_user, std::string("x"), plain, "28000"},

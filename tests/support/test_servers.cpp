@@ -29,6 +29,8 @@ std::optional<PostgresServer> postgres_server() {
       .password = env("TEST_PG_PASSWORD"),
       .md5_user = env("TEST_PG_MD5_USER"),
       .md5_password = env("TEST_PG_MD5_PASSWORD"),
+      .unicode_user = env("TEST_PG_UNICODE_USER"),
+      .unicode_password = env("TEST_PG_UNICODE_PASSWORD"),
       .reject_user = env("TEST_PG_REJECT_USER"),
       .cert_user = env("TEST_PG_CERT_USER"),
       .ca_file = env("TEST_PG_CA_FILE"),

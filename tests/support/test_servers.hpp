@@ -18,6 +18,8 @@ struct PostgresServer {
   std::string password;
   std::string md5_user;      // password stored as MD5, pg_hba method md5
   std::string md5_password;
+  std::string unicode_user;      // SCRAM, with a non-ASCII password that SASLprep changes
+  std::string unicode_password;  // as the user typed it, before SASLprep
   std::string reject_user;   // matched by a pg_hba "reject" line
   std::string cert_user;     // pg_hba "cert": logs in with the client certificate below
   std::string ca_file;       // PEM of the CA that signed the server and client certificates

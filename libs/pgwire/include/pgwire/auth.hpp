@@ -19,6 +19,10 @@ Result<std::string> base64_decode(std::string_view text);
 // "md5" followed by the hex digest the server expects for this user, password and salt.
 std::string md5_password_answer(std::string_view user, std::string_view password, std::string_view salt);
 
+// The password as SCRAM hashes it: prepared with SASLprep when it is valid UTF-8 that the
+// profile accepts, else its bytes unchanged, which is what the server does when it stores one.
+std::string saslprep_password(std::string_view password);
+
 // Random printable nonce for SCRAM.
 std::string make_scram_nonce();
 

@@ -198,13 +198,14 @@ Result<std::string> ScramClient::client_final(std::string_view server_first) {
   if (!salt) return fail(ErrorKind::authentication, "invalid SCRAM salt: " + salt.error().text);
   if (salt->empty()) return fail(ErrorKind::authentication, "invalid SCRAM salt: empty");
 
-  std::string salted(32, '\0');
-  if (PKCS5_PBKDF2_HMAC(password_.data(), static_cast<int>(password_.size()),
-                        reinterpret_cast<const unsigned char*>(salt->data()), static_cast<int>(salt->size()), iterations,
-                        EVP_sha256(), 32, reinterpret_cast<unsigned char*>(salted.data())) != 1) {
-    return fail(ErrorKind::authentication, "SCRAM key derivation failed");
-  }
+  std::string prepared = saslprep_password(password_);
   wipe(password_);
+  std::string salted(32, '\0');
+  const int derived = PKCS5_PBKDF2_HMAC(prepared.data(), static_cast<int>(prepared.size()),
+                        reinterpret_cast<const unsigned char*>(salt->data()), static_cast<int>(salt->size()), iterations,
+                        EVP_sha256(), 32, reinterpret_cast<unsigned char*>(salted.data()));
+  wipe(prepared);
+  if (derived != 1) return fail(ErrorKind::authentication, "SCRAM key derivation failed");
 
   std::string client_key = hmac_sha256(salted, "Client Key");
   std::string stored_key = sha256(client_key);
