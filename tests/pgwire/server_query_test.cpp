@@ -161,6 +161,7 @@ void expect_same_value(const Value& a, const Value& b) {
           EXPECT_EQ(x.bits, y.bits);
         } else if constexpr (std::is_same_v<X, Array>) {
           EXPECT_EQ(x.dimensions, y.dimensions);
+          EXPECT_EQ(x.lower_bounds, y.lower_bounds);
           ASSERT_EQ(x.elements.size(), y.elements.size());
           for (std::size_t k = 0; k < x.elements.size(); ++k) expect_same_value(x.elements[k], y.elements[k]);
         } else if constexpr (std::is_same_v<X, Null>) {
@@ -226,6 +227,131 @@ TEST(PgwireServer, EveryListedTypeDecodesAlikeInTextAndBinary) {
     EXPECT_EQ(std::get<Money>(b.value(0, 29)->v).cents, 1234);
     EXPECT_EQ(std::get<std::string>(std::get<Array>(b.value(0, 23)->v).elements[1].v), std::string("z\"q"));
     EXPECT_TRUE(b.value(0, t.columns.size() - 1)->is_null());
+  });
+}
+
+// A user's SET in an editor may change how the server writes dates, times and intervals: every
+// style must read as the binary form does.
+TEST(PgwireServer, EveryDateAndIntervalStyleReadsLikeBinary) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  const char* sql =
+      "select '2026-12-17'::date, '0044-03-15 BC'::date, '2026-02-03 04:05:06.789'::timestamp, "
+      "'12026-01-31 23:59:59'::timestamp, '2026-12-17 10:20:30.5+00'::timestamptz, "
+      "'0010-07-04 01:02:03+00 BC'::timestamptz, 'infinity'::timestamp, '1 year 2 mons -3 days 04:05:06.5'::interval, "
+      "'-1 day +02:00:00'::interval, '0'::interval, '-00:00:01.25'::interval, '-1 year -2 mons'::interval, "
+      "'100000 hours 3 secs'::interval, '1 day -00:00:00.000001'::interval, '-7 days -03:00:00'::interval, "
+      "'12:34:56.5'::time, '12:34:56+05:30'::timetz, array['2026-01-02','2026-03-04']::date[]";
+  const char* date_styles[] = {"ISO, MDY", "ISO, DMY", "SQL, MDY", "SQL, DMY", "German", "Postgres, MDY",
+                               "Postgres, DMY", "Postgres, YMD"};
+  const char* interval_styles[] = {"postgres", "postgres_verbose", "sql_standard", "iso_8601"};
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    CO_ASSERT(co_await c->simple_query("set timezone = 'UTC'", seconds(10)));
+    auto binary = co_await c->execute(Request::extended(sql, {}, Format::binary), seconds(10));
+    CO_ASSERT(binary);
+    const auto& b = binary->statements[0];
+    for (const char* date_style : date_styles) {
+      for (const char* interval_style : interval_styles) {
+        SCOPED_TRACE(std::string(date_style) + " / " + interval_style);
+        const std::string set = std::string("set datestyle = '") + date_style + "'; set intervalstyle = " + interval_style;
+        CO_ASSERT(co_await c->simple_query(set, seconds(10)));
+        auto text = co_await c->simple_query(sql, seconds(10));
+        CO_ASSERT(text && text->statements.size() == 1u);
+        const auto& t = text->statements[0];
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+          auto tv = t.value(0, i);
+          auto bv = b.value(0, i);
+          if (!tv) {
+            ADD_FAILURE() << "column " << i << " " << *t.rows.cell(0, i) << ": " << tv.error().text;
+            continue;
+          }
+          SCOPED_TRACE(std::string(*t.rows.cell(0, i)));
+          expect_same_value(*tv, *bv);
+        }
+      }
+    }
+    // The server reports a changed style only after the whole query: values that follow the SET
+    // in the same query are read by their own form.
+    auto same_query = co_await c->simple_query(
+        "set datestyle = 'ISO, MDY'; set intervalstyle = postgres; select 1; set datestyle = 'German'; "
+        "set intervalstyle = sql_standard; select '2026-12-17'::date, '-1 day -02:03:04'::interval",
+        seconds(10));
+    CO_ASSERT(same_query && same_query->statements.size() == 6u);
+    const auto& late = same_query->statements[5];
+    EXPECT_EQ(std::string(*late.rows.cell(0, 0)), "17.12.2026");
+    auto late_date = late.value(0, 0);
+    auto late_interval = late.value(0, 1);
+    CO_ASSERT(late_date && late_interval);
+    EXPECT_EQ(std::get<Date>(late_date->v).days, days_from_civil(2026, 12, 17));
+    EXPECT_EQ(std::get<Interval>(late_interval->v).days, -1);
+    EXPECT_EQ(std::get<Interval>(late_interval->v).micros, -(2LL * 3600 + 3 * 60 + 4) * 1'000'000);
+    // A zone the server names by an abbreviation has no known offset: the text is kept as it is.
+    auto named = co_await c->simple_query(
+        "set datestyle = 'SQL, DMY'; set timezone = 'Europe/Berlin'; select '2026-12-17 10:00:00+00'::timestamptz",
+        seconds(10));
+    CO_ASSERT(named && named->statements.size() == 3u);
+    auto kept = named->statements[2].value(0, 0);
+    CO_ASSERT(kept);
+    EXPECT_EQ(std::get<std::string>(kept->v), "17/12/2026 11:00:00 CET");
+  });
+}
+
+TEST(PgwireServer, SimpleQueryKeepsTheStatementsBeforeAFailingOne) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    auto r = co_await c->simple_query("select 1 as a union all select 2; select 1 / 0; select 3", seconds(10));
+    CO_ASSERT(!r);
+    EXPECT_EQ(r.error().sqlstate(), std::string("22012"));
+    CO_ASSERT(r.error().completed != nullptr);
+    const auto& completed = *r.error().completed;
+    CO_ASSERT(completed.statements.size() == 1u);
+    EXPECT_EQ(completed.statements[0].command_tag, "SELECT 2");
+    EXPECT_EQ(completed.statements[0].rows.size(), 2u);
+    EXPECT_EQ(completed.statements[0].rows.cell(1, 0), std::optional<std::string_view>("2"));
+    // A statement that fails part-way through its rows did not complete: none of it is kept.
+    auto midway = co_await c->simple_query(
+        "select 7; select 10 / (3 - g) from generate_series(1, 5) g", seconds(10));
+    CO_ASSERT(!midway && midway.error().completed);
+    EXPECT_EQ(midway.error().completed->statements.size(), 1u);
+    auto after = co_await c->simple_query("select 'usable'", seconds(10));
+    EXPECT_TRUE(after);
+  });
+}
+
+TEST(PgwireServer, CopyToStdoutThroughAQueryIsRefusedAndTheConnectionStaysUsable) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    const std::string copy = "copy (select g from generate_series(1, 1000) g) to stdout";
+    auto simple = co_await c->simple_query("select 1; " + copy, seconds(10));
+    CO_ASSERT(!simple);
+    EXPECT_EQ(simple.error().kind, ErrorKind::usage);
+    EXPECT_EQ(simple.error().text, "COPY TO STDOUT hands its data only to a copy operation; this request dropped it");
+    CO_ASSERT(simple.error().completed);
+    EXPECT_EQ(simple.error().completed->statements.front().rows.cell(0, 0), std::optional<std::string_view>("1"));
+    auto extended = co_await c->execute(Request::extended(copy), seconds(10));
+    CO_ASSERT(!extended);
+    EXPECT_EQ(extended.error().kind, ErrorKind::usage);
+    EXPECT_FALSE(c->broken());
+    auto after = co_await c->simple_query("select 'usable'", seconds(10));
+    CO_ASSERT(after);
+    EXPECT_EQ(after->statements[0].rows.cell(0, 0), std::optional<std::string_view>("usable"));
+  });
+}
+
+TEST(PgwireServer, ReadBufferIsGivenBackOnceTheRequestEnds) {
+  ONDREL_REQUIRE_POSTGRES(pg);
+  run_async([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto c = co_await open(pg, ex);
+    CO_ASSERT(c);
+    auto big = co_await c->simple_query("select repeat('x', 30 * 1024 * 1024)", seconds(30));
+    CO_ASSERT(big);
+    EXPECT_EQ(big->statements[0].rows.cell(0, 0)->size(), 30u * 1024 * 1024);
+    EXPECT_LE(c->read_buffer_capacity(), 1024u * 1024) << "the idle connection still holds the large message's room";
   });
 }
 

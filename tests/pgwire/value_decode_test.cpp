@@ -175,6 +175,113 @@ TEST(PgwireValues, ArraysFromTextAndBinary) {
   EXPECT_EQ(std::get<std::int64_t>(ints.elements[2].v), -9);
 }
 
+TEST(PgwireValues, ArrayLowerBoundsAreKept) {
+  struct Case {
+    const char* text;
+    std::vector<std::int32_t> dimensions;
+    std::vector<std::int32_t> lower_bounds;
+  };
+  const Case cases[] = {
+      {"{1,2}", {2}, {1}},
+      {"[2:3]={1,2}", {2}, {2}},
+      {"[-1:0]={1,2}", {2}, {-1}},
+      {"[0:1][5:7]={{1,2,3},{4,5,6}}", {2, 3}, {0, 5}},
+      {"{}", {}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto a = decoded<Array>(1007, Format::text, c.text);
+    EXPECT_EQ(a.dimensions, c.dimensions) << c.text;
+    EXPECT_EQ(a.lower_bounds, c.lower_bounds) << c.text;
+  }
+  const std::string binary = be32(1) + be32(0) + be32(23) + be32(2) + be32(2) + be32(4) + be32(1) + be32(4) + be32(2);
+  EXPECT_EQ(decoded<Array>(1007, Format::binary, binary).lower_bounds, std::vector<std::int32_t>{2});
+  for (const char* wrong : {"[1:3]={1,2}", "[1:2][1:2]={1,2}", "[3:2]={}", "[1:2{1,2}"}) {
+    EXPECT_FALSE(decode_value(1007, Format::text, wrong)) << wrong;
+  }
+}
+
+TEST(PgwireValues, CharInBinaryReadsAsItsText) {
+  struct Case {
+    std::string byte;
+    std::string text;
+  };
+  const Case cases[] = {{"a", "a"}, {std::string(1, '\0'), ""}, {"\xC3", "\\303"}, {"\x80", "\\200"}};
+  for (const auto& c : cases) EXPECT_EQ(decoded<std::string>(18, Format::binary, c.byte), c.text);
+  EXPECT_FALSE(decode_value(18, Format::binary, ""));
+}
+
+TEST(PgwireValues, MoneyAtTheExtremesOfItsRange) {
+  EXPECT_EQ(decoded<Money>(790, Format::text, "$92,233,720,368,547,758.07").cents, INT64_MAX);
+  EXPECT_EQ(decoded<Money>(790, Format::text, "-$92,233,720,368,547,758.08").cents, INT64_MIN);
+  EXPECT_EQ(decoded<Money>(790, Format::text, "($92,233,720,368,547,758.08)").cents, INT64_MIN);
+  for (const char* beyond : {"$92,233,720,368,547,758.08", "-$92,233,720,368,547,758.09", "$1,000,000,000,000,000,000.00"}) {
+    auto v = decode_value(790, Format::text, beyond);
+    ASSERT_FALSE(v) << beyond;
+    EXPECT_EQ(v.error().text, "invalid text money value: amount out of range");
+  }
+}
+
+TEST(PgwireValues, DatesTimesAndIntervalsInEachStyle) {
+  // The interval style is not needed: each one's form tells it apart.
+  const auto styles = [](const char* date, const char*) { return TextStyles::from_parameters(date); };
+  const std::int64_t noon = 12LL * 3600 * 1'000'000;
+  const std::int64_t day = std::int64_t{days_from_civil(2026, 12, 17)};
+  struct Case {
+    const char* text;
+    std::uint32_t type;
+    TextStyles styles;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"12/17/2026", 1082, styles("SQL, MDY", "postgres"), Value{Date{static_cast<std::int32_t>(day)}}},
+      {"17/12/2026", 1082, styles("SQL, DMY", "postgres"), Value{Date{static_cast<std::int32_t>(day)}}},
+      {"17.12.2026", 1082, styles("German, DMY", "postgres"), Value{Date{static_cast<std::int32_t>(day)}}},
+      {"12-17-2026", 1082, styles("Postgres, MDY", "postgres"), Value{Date{static_cast<std::int32_t>(day)}}},
+      {"Thu Dec 17 12:00:00 2026", 1114, styles("Postgres, MDY", "postgres"), Value{Timestamp{day * day_us + noon}}},
+      {"Thu 17 Dec 12:00:00 2026", 1114, styles("Postgres, DMY", "postgres"), Value{Timestamp{day * day_us + noon}}},
+      {"17.12.2026 12:00:00 UTC", 1184, styles("German, DMY", "postgres"), Value{TimestampTz{day * day_us + noon}}},
+      {"12/17/2026 12:00:00+05", 1184, styles("SQL, MDY", "postgres"),
+       Value{TimestampTz{day * day_us + noon - 5LL * 3600 * 1'000'000}}},
+      {"12/17/2026 12:00:00 EST", 1184, styles("SQL, MDY", "postgres"), Value{std::string("12/17/2026 12:00:00 EST")}},
+      {"@ 1 year 2 mons 3 days 4 hours 5 mins 6.5 secs ago", 1186, styles("ISO", "postgres_verbose"),
+       Value{Interval{-(4LL * 3600 + 5 * 60 + 6) * 1'000'000 - 500'000, -3, -14}}},
+      {"+1-2 -3 +4:05:06.5", 1186, styles("ISO", "sql_standard"),
+       Value{Interval{(4LL * 3600 + 5 * 60 + 6) * 1'000'000 + 500'000, -3, 14}}},
+      {"-1 2:03:04", 1186, styles("ISO", "sql_standard"), Value{Interval{-(2LL * 3600 + 3 * 60 + 4) * 1'000'000, -1, 0}}},
+      {"P1Y2M-3DT4H5M-6.5S", 1186, styles("ISO", "iso_8601"),
+       Value{Interval{(4LL * 3600 + 5 * 60 - 6) * 1'000'000 - 500'000, -3, 14}}},
+      {"PT0S", 1186, styles("ISO", "iso_8601"), Value{Interval{}}},
+  };
+  for (const auto& c : cases) {
+    auto v = decode_value(c.type, Format::text, c.text, c.styles);
+    ASSERT_TRUE(v) << c.text << ": " << v.error().text;
+    ASSERT_EQ(v->v.index(), c.expected.v.index()) << c.text;
+    std::visit(
+        [&](const auto& want) {
+          using T = std::decay_t<decltype(want)>;
+          const auto& got = std::get<T>(v->v);
+          if constexpr (std::is_same_v<T, Date>) {
+            EXPECT_EQ(got.days, want.days) << c.text;
+          }
+          if constexpr (std::is_same_v<T, Timestamp> || std::is_same_v<T, TimestampTz>) {
+            EXPECT_EQ(got.micros, want.micros) << c.text;
+          }
+          if constexpr (std::is_same_v<T, std::string>) {
+            EXPECT_EQ(got, want) << c.text;
+          }
+          if constexpr (std::is_same_v<T, Interval>) {
+            EXPECT_EQ(got.micros, want.micros) << c.text;
+            EXPECT_EQ(got.days, want.days) << c.text;
+            EXPECT_EQ(got.months, want.months) << c.text;
+          }
+        },
+        c.expected.v);
+  }
+  // Out of the interval's range: refused, never wrapped.
+  EXPECT_FALSE(decode_value(1186, Format::text, "178956971 years", TextStyles{}));
+  EXPECT_FALSE(decode_value(1186, Format::text, "P9223372036854775807H", styles("ISO", "iso_8601")));
+}
+
 TEST(PgwireValues, MalformedValuesAreErrorsNamingTheReason) {
   struct Case {
     std::uint32_t type;

@@ -95,6 +95,8 @@ class Connection {
   const BackendKey& backend_key() const { return key_; }
   char transaction_status() const { return status_; }
   const CancelTarget& cancel_target() const { return cancel_; }
+  // What the server's DateStyle, as last reported, says about reading text dates.
+  TextStyles text_styles() const;
   std::string tls_protocol() const;
 
   void set_notice_handler(std::function<void(const ServerMessage&)> handler) { on_notice_ = std::move(handler); }
@@ -102,7 +104,8 @@ class Connection {
   void set_notification_handler(std::function<void(const Notification&)> handler) {
     on_notification_ = std::move(handler);
   }
-  // Buffered bytes of the read side: a test's view of flat memory.
+  // Buffered bytes of the read side: a test's view of flat memory. Once a request is answered the
+  // buffer is back to a small size, however large its biggest message was.
   std::size_t read_buffer_capacity() const { return buffer_.capacity(); }
 
  private:
@@ -134,6 +137,7 @@ class Connection {
   asio::awaitable<Result<Copy>> start_copy(std::string sql, ondrel::Limits limits, Event start,
                                            EventSet other_statement, std::string_view what);
   void end_operation(bool finished);
+  void release_read_buffer();
 
   std::unique_ptr<ByteStream> stream_;
   ByteStream* transport_ = nullptr;  // the innermost stream; closing it stops any pending I/O

@@ -1,6 +1,7 @@
 #pragma once
 // Errors of the PostgreSQL client, as values. A server's ErrorResponse keeps every field it sent.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +53,16 @@ enum class ErrorKind {
   usage,            // the call itself was invalid (for example a NUL byte in a text)
 };
 
+struct QueryResult;
+
 struct Error {
   ErrorKind kind = ErrorKind::protocol;
   std::string text;
   std::optional<ServerMessage> server;  // set for ErrorKind::server
   std::error_code io;                   // the transport's code for ErrorKind::io, when known
+  // A request of several statements that fails part-way (a simple query whose second statement
+  // fails) still delivers the statements that completed before the failure, rows and all.
+  std::shared_ptr<const QueryResult> completed = nullptr;
 
   std::string_view sqlstate() const { return server ? server->sqlstate() : std::string_view{}; }
 };

@@ -111,9 +111,13 @@ class ResultCollector {
   Result<Event> on_message(const BackendMessage& message);
   // Takes in a message its exchange has already classified (a driver feeds the exchange itself).
   Result<void> collect(Event event, const BackendMessage& message);
+  // The text styles in force from now on; a statement takes them when its columns arrive.
+  void set_text_styles(const TextStyles& styles) { styles_ = styles; }
   Exchange& exchange() { return exchange_; }
   bool done() const { return exchange_.done(); }
-  // The collected result or the server's error; valid once done().
+  // The collected result, or the server's error carrying the statements that completed before
+  // it. A COPY TO STDOUT among the statements is refused once the request is answered: its data
+  // was read and dropped, since only a copy operation hands it over. Valid once done().
   Result<QueryResult> take();
   Result<StatementDescription> take_description();
 
@@ -123,7 +127,9 @@ class ResultCollector {
   Exchange exchange_;
   QueryResult result_;
   StatementDescription description_;
+  TextStyles styles_;
   bool open_ = false;  // the last statement has not completed yet
+  bool copy_out_ = false;
 };
 
 }  // namespace pgwire

@@ -45,6 +45,7 @@ struct StatementResult {
   RowBatch rows;
   std::string command_tag;  // empty for an empty query
   bool empty_query = false;
+  TextStyles styles;  // the server's DateStyle as last reported when the rows arrived
 
   Result<Value> value(std::size_t row, std::size_t column) const;
 };

@@ -27,6 +27,8 @@ class RowStream {
 
   // The columns of the rows in the last batch.
   const std::vector<Column>& columns() const { return columns_; }
+  // The server's text styles when those columns arrived: decode text values with them.
+  const TextStyles& text_styles() const { return styles_; }
   // Clears `batch` and fills it with up to `max_rows` rows. False once every row was delivered;
   // the batch may still hold the last rows then. A server error ends the stream with that error.
   asio::awaitable<Result<bool>> next(RowBatch& batch, std::size_t max_rows, ondrel::Limits limits);
@@ -40,6 +42,8 @@ class RowStream {
   Exchange exchange_;
   std::vector<Column> columns_;
   std::optional<std::vector<Column>> next_columns_;  // a later statement's columns, for the next batch
+  TextStyles styles_;
+  std::optional<TextStyles> next_styles_;
   bool finished_ = false;
 };
 

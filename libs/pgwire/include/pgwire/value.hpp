@@ -41,8 +41,9 @@ struct BitString {
 struct Value;
 struct Array {
   std::uint32_t element_oid = 0;
-  std::vector<std::int32_t> dimensions;  // empty for an empty array
-  std::vector<Value> elements;           // row-major
+  std::vector<std::int32_t> dimensions;    // empty for an empty array
+  std::vector<std::int32_t> lower_bounds;  // one per dimension; 1 unless the array says otherwise
+  std::vector<Value> elements;             // row-major
 };
 
 struct Null {};
@@ -59,7 +60,22 @@ inline constexpr std::int32_t date_minus_infinity = -0x7fffffff - 1;
 inline constexpr std::int64_t timestamp_infinity = 0x7fffffffffffffffLL;
 inline constexpr std::int64_t timestamp_minus_infinity = -0x7fffffffffffffffLL - 1;
 
-Result<Value> decode_value(std::uint32_t type_oid, Format format, std::string_view data);
+// What a text date cannot say about itself: whether "01/02/2026" is day first. It follows the
+// server's DateStyle setting ("SQL, DMY"), which a session may change at any time and which the
+// server reports once the query that changed it has ended.
+enum class DateOrder { mdy, dmy, ymd };
+struct TextStyles {
+  DateOrder order = DateOrder::mdy;
+  // From the reported DateStyle; an order that is not recognised stays month first.
+  static TextStyles from_parameters(std::string_view date_style);
+  friend bool operator==(const TextStyles&, const TextStyles&) = default;
+};
+
+// Dates, times and intervals are read in whichever DateStyle and IntervalStyle wrote them; `styles`
+// gives the day-month order. A timestamptz written with a zone abbreviation ("CET") has no known
+// offset: it is kept as the server's text.
+Result<Value> decode_value(std::uint32_t type_oid, Format format, std::string_view data,
+                           const TextStyles& styles = {});
 
 // Days from 2000-01-01 of a proleptic Gregorian date (year 0 is 1 BC).
 std::int32_t days_from_civil(std::int64_t year, unsigned month, unsigned day);

@@ -34,6 +34,20 @@ std::string_view Connection::parameter(std::string_view name) const {
   return {};
 }
 
+TextStyles Connection::text_styles() const {
+  return TextStyles::from_parameters(parameter("DateStyle"));
+}
+
+void Connection::release_read_buffer() {
+  const std::size_t held = end_ - begin_;
+  if (buffer_.size() <= shrink_above || held > read_chunk) return;
+  std::vector<char> smaller(read_chunk);
+  if (held > 0) std::memcpy(smaller.data(), buffer_.data() + begin_, held);
+  buffer_.swap(smaller);
+  begin_ = 0;
+  end_ = held;
+}
+
 std::string Connection::tls_protocol() const { return stream_ ? stream_->tls_protocol() : std::string{}; }
 
 Result<void> Connection::check_usable() const {
@@ -164,7 +178,11 @@ asio::awaitable<Result<Event>> Connection::drive(Exchange& exchange, BackendMess
     if (!event) co_return failure<Event>(mark_broken(std::move(event).error()));
     if (*event == Event::ready) {
       status_ = exchange.transaction_status();
-      if (requests_in_flight_ > 0 && --requests_in_flight_ == 0) busy_ = false;
+      if (requests_in_flight_ > 0 && --requests_in_flight_ == 0) {
+        busy_ = false;
+        // An idle connection keeps no memory of the largest message it ever read.
+        release_read_buffer();
+      }
       co_return Event::ready;
     }
     if (wanted.contains(*event)) co_return *event;
@@ -176,6 +194,7 @@ asio::awaitable<Result<QueryResult>> Connection::collect(RequestKind kind) {
   BackendMessage message;
   for (;;) {
     ONDREL_CO_ASSIGN_OR_RETURN(auto event, co_await drive(collector.exchange(), message, EventSet::all()));
+    if (event == Event::columns) collector.set_text_styles(text_styles());
     if (auto ok = collector.collect(event, message); !ok) {
       co_return failure<QueryResult>(mark_broken(std::move(ok).error()));
     }
@@ -208,7 +227,8 @@ asio::awaitable<Result<std::vector<Result<QueryResult>>>> Connection::pipeline(s
   ONDREL_CO_RETURN_IF_ERROR(co_await flush());
   for (const auto& request : requests) {
     auto result = co_await collect(request.kind);
-    if (!result && result.error().kind != ErrorKind::server) co_return failure<Out>(std::move(result).error());
+    // A refused request leaves the rest in step; only a broken connection ends them all.
+    if (!result && broken_) co_return failure<Out>(std::move(result).error());
     results.push_back(std::move(result));
   }
   co_return results;

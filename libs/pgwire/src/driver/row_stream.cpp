@@ -30,6 +30,7 @@ asio::awaitable<Result<RowStream>> Connection::stream(Request request, ondrel::L
   }
   if (*event == Event::columns) {
     stream.columns_ = std::get<RowDescription>(message).columns;
+    stream.styles_ = text_styles();
     busy_guard.hand_over();
     co_return stream;
   }
@@ -47,6 +48,8 @@ RowStream::RowStream(RowStream&& other) noexcept
       exchange_(std::move(other.exchange_)),
       columns_(std::move(other.columns_)),
       next_columns_(std::move(other.next_columns_)),
+      styles_(other.styles_),
+      next_styles_(other.next_styles_),
       finished_(other.finished_) {}
 
 RowStream::~RowStream() {
@@ -59,6 +62,8 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
   if (next_columns_) {
     columns_ = std::move(*next_columns_);
     next_columns_.reset();
+    styles_ = next_styles_.value_or(styles_);
+    next_styles_.reset();
   }
   batch.set_column_count(columns_.size());
   Connection& c = *connection_;
@@ -82,9 +87,11 @@ asio::awaitable<Result<bool>> RowStream::next(RowBatch& batch, std::size_t max_r
         auto columns = std::get<RowDescription>(message).columns;
         if (!batch.empty()) {
           next_columns_ = std::move(columns);
+          next_styles_ = c.text_styles();
           co_return true;
         }
         columns_ = std::move(columns);
+        styles_ = c.text_styles();
         batch.set_column_count(columns_.size());
         break;
       }

@@ -1,5 +1,7 @@
 #include "pgwire/exchange.hpp"
 
+#include <memory>
+
 #include "base/status_macros.hpp"
 
 namespace pgwire {
@@ -125,6 +127,7 @@ Result<void> ResultCollector::collect(Event event, const BackendMessage& message
       auto& s = current();
       s.columns = columns;
       s.rows.set_column_count(columns.size());
+      s.styles = styles_;
       break;
     }
     case Event::row: ONDREL_RETURN_IF_ERROR(current().rows.append(std::get<DataRow>(message))); break;
@@ -138,8 +141,8 @@ Result<void> ResultCollector::collect(Event event, const BackendMessage& message
       break;
     case Event::error: open_ = false; break;
     case Event::ready: result_.transaction_status = exchange_.transaction_status(); break;
+    case Event::copy_out: copy_out_ = true; break;
     case Event::copy_in:
-    case Event::copy_out:
     case Event::copy_data:
     case Event::copy_done:
     case Event::nothing:
@@ -149,8 +152,20 @@ Result<void> ResultCollector::collect(Event event, const BackendMessage& message
 }
 
 Result<QueryResult> ResultCollector::take() {
-  ONDREL_RETURN_IF_ERROR(exchange_.take_outcome());
-  return std::move(result_);
+  auto outcome = exchange_.take_outcome();
+  if (outcome && !copy_out_) return std::move(result_);
+  Error error = outcome ? Error{ErrorKind::usage,
+                                "COPY TO STDOUT hands its data only to a copy operation; this request dropped it",
+                                std::nullopt, {}}
+                        : std::move(outcome).error();
+  // The statement that failed (perhaps with some of its rows) did not complete; the ones before it did.
+  auto completed = std::make_shared<QueryResult>();
+  completed->transaction_status = result_.transaction_status;
+  for (auto& statement : result_.statements) {
+    if (!statement.command_tag.empty() || statement.empty_query) completed->statements.push_back(std::move(statement));
+  }
+  error.completed = std::move(completed);
+  return ondrel::Unexpected(std::move(error));
 }
 
 Result<StatementDescription> ResultCollector::take_description() {

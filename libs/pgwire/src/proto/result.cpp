@@ -39,7 +39,7 @@ Result<Value> StatementResult::value(std::size_t row, std::size_t column) const 
   const auto raw = rows.cell(row, column);
   if (!raw) return Value{Null{}};
   const auto& c = columns.at(column);
-  return decode_value(c.type_oid, c.format, *raw);
+  return decode_value(c.type_oid, c.format, *raw, styles);
 }
 
 }  // namespace pgwire

@@ -1,13 +1,30 @@
 #include "pgwire/value.hpp"
 
 #include <bit>
+#include <string>
 
 #include "value_internal.hpp"
 
 namespace pgwire {
 
-Result<Value> decode_value(std::uint32_t type_oid, Format format, std::string_view data) {
-  return format == Format::binary ? detail::decode_binary(type_oid, data) : detail::decode_text(type_oid, data);
+Result<Value> decode_value(std::uint32_t type_oid, Format format, std::string_view data, const TextStyles& styles) {
+  return format == Format::binary ? detail::decode_binary(type_oid, data)
+                                  : detail::decode_text(type_oid, data, styles);
+}
+
+TextStyles TextStyles::from_parameters(std::string_view date_style) {
+  // The server reports "SQL, DMY"; letter case and blanks do not matter.
+  std::string order;
+  const auto comma = date_style.find(',');
+  if (comma != std::string_view::npos) {
+    for (const char c : date_style.substr(comma + 1)) {
+      if (c != ' ') order.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+  }
+  TextStyles styles;
+  if (order == "dmy") styles.order = DateOrder::dmy;
+  if (order == "ymd") styles.order = DateOrder::ymd;
+  return styles;
 }
 
 std::int32_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {

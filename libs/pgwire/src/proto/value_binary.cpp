@@ -82,6 +82,18 @@ std::string numeric_text(std::string_view data, const char*& reason) {
   return out;
 }
 
+// The one byte of "char" as the server writes it in text: nothing for the zero byte, a byte
+// above 127 as a backslash and three octal digits (it is not a character of any encoding).
+Result<Value> char_text(std::string_view data) {
+  if (data.size() != 1) return bad("char", "not 1 byte");
+  const auto byte = static_cast<unsigned char>(data[0]);
+  if (byte == 0) return Value{std::string()};
+  if (byte < 0x80) return Value{std::string(1, static_cast<char>(byte))};
+  const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                        static_cast<char>('0' + (byte & 7))};
+  return Value{std::string(octal, sizeof octal)};
+}
+
 Result<Value> decode_array(std::string_view data) {
   ByteReader r(data);
   const auto ndim = r.i32();
@@ -96,10 +108,11 @@ Result<Value> decode_array(std::string_view data) {
   std::size_t total = ndim > 0 ? 1 : 0;
   for (int i = 0; i < ndim; ++i) {
     const auto size = r.i32();
-    r.i32();  // lower bound
+    const auto lower = r.i32();
     if (!r.ok()) return bad("array", "truncated dimension");
     if (size < 0) return bad("array", "negative dimension size");
     a.dimensions.push_back(size);
+    a.lower_bounds.push_back(lower);
     total *= static_cast<std::size_t>(size);
     // Every element takes at least its 4-byte length, which bounds the count by the bytes at hand.
     if (total > r.remaining() / 4 + 1) return bad("array", "element count exceeds body");
@@ -210,11 +223,11 @@ Result<Value> decode_binary(std::uint32_t type, std::string_view data) {
       if (r.remaining() != (static_cast<std::size_t>(count) + 7) / 8) return bad("bit", "bytes do not match the bit count");
       return Value{BitString{count, std::string(r.rest())}};
     }
+    case oid::char_: return char_text(data);
     case oid::text:
     case oid::varchar:
     case oid::bpchar:
     case oid::name:
-    case oid::char_:
     case oid::unknown: return Value{std::string(data)};
     default:
       if (oid::array_element(type) != 0) return decode_array(data);

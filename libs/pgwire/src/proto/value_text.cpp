@@ -1,5 +1,4 @@
-// Decoding of the text format. Dates and times are read in the ISO output style, intervals in
-// the server's default "postgres" style.
+// Decoding of the text format. Dates, times and intervals are in value_text_datetime.cpp.
 #include <arpa/inet.h>
 
 #include <charconv>
@@ -13,159 +12,13 @@
 namespace pgwire::detail {
 namespace {
 
-// Every check names its own reason, so a refused value says what was wrong with it.
-Result<Value> bad(std::string_view what, std::string_view reason) {
-  return fail(ErrorKind::protocol, "invalid text " + std::string(what) + " value: " + std::string(reason));
-}
+Result<Value> bad(std::string_view what, std::string_view reason) { return text_refusal(what, reason); }
 
 template <class T>
 bool parse_int(std::string_view s, T& out) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc{} && ptr == s.data() + s.size() && !s.empty();
-}
-
-// Reads a fixed number of digits from the front of `s`.
-bool take_digits(std::string_view& s, std::size_t n, std::int64_t& out) {
-  if (s.size() < n) return false;
-  out = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  s.remove_prefix(n);
-  return true;
-}
-
-// "HH:MM:SS[.ffffff]" at the front of `s` as microseconds.
-bool take_time(std::string_view& s, std::int64_t& micros) {
-  std::int64_t h = 0, m = 0, sec = 0;
-  if (!take_digits(s, 2, h) || s.empty() || s[0] != ':') return false;
-  s.remove_prefix(1);
-  if (!take_digits(s, 2, m) || s.empty() || s[0] != ':') return false;
-  s.remove_prefix(1);
-  if (!take_digits(s, 2, sec)) return false;
-  std::int64_t frac = 0;
-  if (!s.empty() && s[0] == '.') {
-    s.remove_prefix(1);
-    int n = 0;
-    while (!s.empty() && s[0] >= '0' && s[0] <= '9') {
-      if (n < 6) {
-        frac = frac * 10 + (s[0] - '0');
-        ++n;
-      }
-      s.remove_prefix(1);
-    }
-    if (n == 0) return false;
-    for (; n < 6; ++n) frac *= 10;
-  }
-  if (h > 24 || m > 59 || sec > 60) return false;
-  micros = ((h * 60 + m) * 60 + sec) * 1'000'000 + frac;
-  return true;
-}
-
-// "+HH[:MM[:SS]]" or "-..." at the front of `s` as seconds east of UTC.
-bool take_offset(std::string_view& s, std::int32_t& seconds) {
-  if (s.empty() || (s[0] != '+' && s[0] != '-')) return false;
-  const int sign = s[0] == '-' ? -1 : 1;
-  s.remove_prefix(1);
-  std::int64_t h = 0, m = 0, sec = 0;
-  if (!take_digits(s, 2, h)) return false;
-  if (!s.empty() && s[0] == ':') {
-    s.remove_prefix(1);
-    if (!take_digits(s, 2, m)) return false;
-    if (!s.empty() && s[0] == ':') {
-      s.remove_prefix(1);
-      if (!take_digits(s, 2, sec)) return false;
-    }
-  }
-  seconds = static_cast<std::int32_t>(sign * (h * 3600 + m * 60 + sec));
-  return true;
-}
-
-// "YYYY-MM-DD" (four or more year digits) at the front of `s`.
-bool take_date(std::string_view& s, std::int64_t& year, std::int64_t& month, std::int64_t& day) {
-  std::size_t n = 0;
-  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
-  if (n < 4 || n > 9 || !take_digits(s, n, year) || s.empty() || s[0] != '-') return false;
-  s.remove_prefix(1);
-  if (!take_digits(s, 2, month) || s.empty() || s[0] != '-') return false;
-  s.remove_prefix(1);
-  if (!take_digits(s, 2, day)) return false;
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
-bool take_bc(std::string_view& s, std::int64_t& year) {
-  if (s == " BC") {
-    year = 1 - year;
-    s = {};
-  }
-  return s.empty();
-}
-
-Result<Value> decode_timestamp(std::uint32_t type, std::string_view s) {
-  const bool tz = type == oid::timestamptz;
-  if (s == "infinity") return tz ? Value{TimestampTz{timestamp_infinity}} : Value{Timestamp{timestamp_infinity}};
-  if (s == "-infinity") return tz ? Value{TimestampTz{timestamp_minus_infinity}} : Value{Timestamp{timestamp_minus_infinity}};
-  std::int64_t y = 0, mo = 0, d = 0, t = 0;
-  std::int32_t offset = 0;
-  if (!take_date(s, y, mo, d)) return bad("timestamp", "malformed date");
-  if (s.empty() || s[0] != ' ') return bad("timestamp", "no time after the date");
-  s.remove_prefix(1);
-  if (!take_time(s, t)) return bad("timestamp", "malformed time of day");
-  if (tz && !take_offset(s, offset)) return bad("timestamptz", "malformed time zone offset");
-  if (!take_bc(s, y)) return bad("timestamp", "text after the value");
-  const std::int64_t micros = std::int64_t{days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))} *
-                                  86'400'000'000LL + t - std::int64_t{offset} * 1'000'000;
-  return tz ? Value{TimestampTz{micros}} : Value{Timestamp{micros}};
-}
-
-// The "postgres" interval style: "1 year 2 mons -3 days +04:05:06.5".
-Result<Value> decode_interval(std::string_view s) {
-  Interval iv;
-  while (!s.empty()) {
-    while (!s.empty() && s[0] == ' ') s.remove_prefix(1);
-    if (s.empty()) break;
-    const auto space = s.find(' ');
-    const auto token = s.substr(0, space);
-    if (token.find(':') != std::string_view::npos) {
-      std::string_view t = token;
-      int sign = 1;
-      if (t[0] == '-' || t[0] == '+') {
-        sign = t[0] == '-' ? -1 : 1;
-        t.remove_prefix(1);
-      }
-      // Hours may exceed two digits in an interval.
-      const auto colon = t.find(':');
-      std::int64_t hours = 0;
-      if (!parse_int(t.substr(0, colon), hours)) return bad("interval", "malformed hours");
-      std::string_view rest = t.substr(colon);
-      std::string padded = "00" + std::string(rest);
-      std::string_view p = padded;
-      std::int64_t micros = 0;
-      if (!take_time(p, micros) || !p.empty()) return bad("interval", "malformed time part");
-      iv.micros += sign * (hours * 3'600'000'000LL + micros);
-      s.remove_prefix(token.size());
-      continue;
-    }
-    std::int64_t n = 0;
-    if (!parse_int(token, n)) return bad("interval", "malformed number");
-    if (space == std::string_view::npos) return bad("interval", "number without a unit");
-    s.remove_prefix(space + 1);
-    const auto unit_end = s.find(' ');
-    const auto unit = s.substr(0, unit_end);
-    if (unit == "year" || unit == "years") {
-      iv.months += static_cast<std::int32_t>(n * 12);
-    } else if (unit == "mon" || unit == "mons") {
-      iv.months += static_cast<std::int32_t>(n);
-    } else if (unit == "day" || unit == "days") {
-      iv.days += static_cast<std::int32_t>(n);
-    } else {
-      return bad("interval", "unknown unit");
-    }
-    s.remove_prefix(unit.size());
-  }
-  return Value{iv};
 }
 
 int hex_digit(char c) {
@@ -228,15 +81,18 @@ Result<Value> decode_money(std::string_view s) {
   // "1234.56") is read as an amount; any other locale's form stays text rather than risk
   // reading "1.234,56" as a different number.
   bool negative = false;
-  std::int64_t units = 0;
+  // The magnitude in cents; a negative amount may reach one more than the largest positive one.
+  constexpr std::uint64_t max_magnitude = std::uint64_t{1} << 63;
+  std::uint64_t units = 0;
   int frac_digits = -1;
   bool any = false;
   for (const char c : s) {
     if (c == '-' || c == '(' || c == ')') {
       negative = true;
     } else if (c >= '0' && c <= '9') {
-      if (units > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return bad("money", "amount out of range");
-      units = units * 10 + (c - '0');
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (units > (max_magnitude - digit) / 10) return bad("money", "amount out of range");
+      units = units * 10 + digit;
       any = true;
       if (frac_digits >= 0) ++frac_digits;
     } else if (c == '.') {
@@ -250,31 +106,73 @@ Result<Value> decode_money(std::string_view s) {
   }
   if (!any) return bad("money", "no digits");
   if (frac_digits != 2 && frac_digits != -1) return Value{std::string(s)};
-  if (frac_digits < 0) units *= 100;
-  return Value{Money{negative ? -units : units}};
+  if (frac_digits < 0) {
+    if (units > max_magnitude / 100) return bad("money", "amount out of range");
+    units *= 100;
+  }
+  if (negative) {
+    if (units == max_magnitude) return Value{Money{std::numeric_limits<std::int64_t>::min()}};
+    return Value{Money{-static_cast<std::int64_t>(units)}};
+  }
+  if (units == max_magnitude) return bad("money", "amount out of range");
+  return Value{Money{static_cast<std::int64_t>(units)}};
 }
 
 // The text form of an array: "{1,2,NULL}", "{{1,2},{3,4}}", "{"a b","x\"y"}", optionally with
 // explicit bounds "[0:1]={...}".
 class ArrayTextParser {
  public:
-  ArrayTextParser(std::uint32_t element, std::string_view s) : element_(element), s_(s) {}
+  ArrayTextParser(std::uint32_t element, std::string_view s, const TextStyles& styles)
+      : element_(element), s_(s), styles_(styles) {}
 
   Result<Value> parse() {
-    if (!s_.empty() && s_[0] == '[') {
-      const auto eq = s_.find('=');
-      if (eq == std::string_view::npos) return bad("array", "bounds without '='");
-      s_.remove_prefix(eq + 1);
-    }
     Array a;
     a.element_oid = element_;
+    std::vector<std::int32_t> upper_bounds;
+    if (!parse_bounds(a.lower_bounds, upper_bounds)) return bad("array", reason_);
     if (!parse_level(a, 0)) return bad("array", reason_);
     if (pos_ != s_.size()) return bad("array", "text after the closing brace");
-    if (a.elements.empty()) a.dimensions.clear();
+    if (a.elements.empty()) {
+      a.dimensions.clear();
+      a.lower_bounds.clear();
+      return Value{std::move(a)};
+    }
+    if (upper_bounds.empty()) {
+      a.lower_bounds.assign(a.dimensions.size(), 1);
+    } else {
+      if (upper_bounds.size() != a.dimensions.size()) return bad("array", "bounds do not match the dimensions");
+      for (std::size_t i = 0; i < upper_bounds.size(); ++i) {
+        const std::int64_t length = std::int64_t{upper_bounds[i]} - a.lower_bounds[i] + 1;
+        if (length != a.dimensions[i]) return bad("array", "bounds do not match the dimensions");
+      }
+    }
     return Value{std::move(a)};
   }
 
  private:
+  // "[lower:upper]" per dimension and then "=", when the array does not start at 1.
+  bool parse_bounds(std::vector<std::int32_t>& lower, std::vector<std::int32_t>& upper) {
+    if (pos_ >= s_.size() || s_[pos_] != '[') return true;
+    while (pos_ < s_.size() && s_[pos_] == '[') {
+      const auto close = s_.find(']', pos_);
+      if (close == std::string_view::npos) return refuse("bounds without ']'");
+      const std::string_view bounds = s_.substr(pos_ + 1, close - pos_ - 1);
+      const auto colon = bounds.find(':');
+      std::int32_t lo = 0, hi = 0;
+      if (colon == std::string_view::npos || !parse_int(bounds.substr(0, colon), lo) ||
+          !parse_int(bounds.substr(colon + 1), hi)) {
+        return refuse("malformed bounds");
+      }
+      if (hi < lo) return refuse("upper bound below the lower bound");
+      lower.push_back(lo);
+      upper.push_back(hi);
+      pos_ = close + 1;
+    }
+    if (pos_ >= s_.size() || s_[pos_] != '=') return refuse("bounds without '='");
+    ++pos_;
+    return true;
+  }
+
   // Records why the text is refused; always answers false.
   bool refuse(const char* reason) {
     reason_ = reason;
@@ -350,7 +248,7 @@ class ArrayTextParser {
       a.elements.push_back(Value{Null{}});
       return true;
     }
-    auto v = decode_text(element_, text);
+    auto v = decode_text(element_, text, styles_);
     if (!v) return refuse("an element is not a valid value");
     a.elements.push_back(std::move(*v));
     return true;
@@ -358,13 +256,14 @@ class ArrayTextParser {
 
   std::uint32_t element_;
   std::string_view s_;
+  TextStyles styles_;
   std::size_t pos_ = 0;
   const char* reason_ = "";
 };
 
 }  // namespace
 
-Result<Value> decode_text(std::uint32_t type, std::string_view s) {
+Result<Value> decode_text(std::uint32_t type, std::string_view s, const TextStyles& styles) {
   switch (type) {
     case oid::boolean:
       if (s == "t") return Value{true};
@@ -392,31 +291,12 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
     case oid::numeric: return Value{Numeric{std::string(s)}};
     case oid::money: return decode_money(s);
     case oid::bytea: return decode_bytea(s);
-    case oid::date: {
-      if (s == "infinity") return Value{Date{date_infinity}};
-      if (s == "-infinity") return Value{Date{date_minus_infinity}};
-      std::int64_t y = 0, m = 0, d = 0;
-      if (!take_date(s, y, m, d)) return bad("date", "malformed date");
-      if (!take_bc(s, y)) return bad("date", "text after the value");
-      return Value{Date{days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d))}};
-    }
-    case oid::time: {
-      std::int64_t t = 0;
-      if (!take_time(s, t)) return bad("time", "malformed time of day");
-      if (!s.empty()) return bad("time", "text after the value");
-      return Value{Time{t}};
-    }
-    case oid::timetz: {
-      std::int64_t t = 0;
-      std::int32_t offset = 0;
-      if (!take_time(s, t)) return bad("timetz", "malformed time of day");
-      if (!take_offset(s, offset)) return bad("timetz", "malformed time zone offset");
-      if (!s.empty()) return bad("timetz", "text after the value");
-      return Value{TimeTz{t, offset}};
-    }
+    case oid::date: return decode_text_date(s, styles);
+    case oid::time: return decode_text_time(s);
+    case oid::timetz: return decode_text_timetz(s);
     case oid::timestamp:
-    case oid::timestamptz: return decode_timestamp(type, s);
-    case oid::interval: return decode_interval(s);
+    case oid::timestamptz: return decode_text_timestamp(type, s, styles);
+    case oid::interval: return decode_text_interval(s);
     case oid::uuid: {
       Uuid u;
       std::size_t n = 0;
@@ -450,7 +330,7 @@ Result<Value> decode_text(std::uint32_t type, std::string_view s) {
     }
     default:
       if (const auto element = oid::array_element(type); element != 0) {
-        return ArrayTextParser(element, s).parse();
+        return ArrayTextParser(element, s, styles).parse();
       }
       return Value{std::string(s)};
   }
