@@ -39,27 +39,37 @@ asio::awaitable<Expected<PostgresClient, AppError>> connect_over_tunnel(
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<pgwire::ConnectOptions> hold_client_config(pgwire::ConnectOptions config) {
+  return std::shared_ptr<pgwire::ConnectOptions>(new pgwire::ConnectOptions(std::move(config)),
+                                                 [](pgwire::ConnectOptions* options) {
+                                                   if (options->password) platform::wipe_string(*options->password);
+                                                   delete options;
+                                                 });
+}
+
+}  // namespace
+
 std::shared_ptr<const pgwire::ConnectOptions> share_client_config(pgwire::ConnectOptions config) {
-  return std::shared_ptr<const pgwire::ConnectOptions>(
-      new pgwire::ConnectOptions(std::move(config)), [](const pgwire::ConnectOptions* options) {
-        auto* owned = const_cast<pgwire::ConnectOptions*>(options);
-        if (owned->password) platform::wipe_string(*owned->password);
-        delete owned;
-      });
+  return hold_client_config(std::move(config));
 }
 
 asio::awaitable<Expected<PostgresConnection, AppError>> open_postgres_connection(PostgresOpenRequest request,
                                                                                  Limits limits) {
-  const bool tls_disabled = request.config.tls == pgwire::TlsNegotiation::disable;
-  const std::string host = request.config.host;
-  const std::uint16_t port = request.config.port;
+  // From here the password is wiped however the connect ends.
+  const std::shared_ptr<pgwire::ConnectOptions> config = hold_client_config(std::move(request.config));
+  const bool tls_disabled = config->tls == pgwire::TlsNegotiation::disable;
+  const std::string host = config->host;
+  const std::uint16_t port = config->port;
   PostgresClient client;
   if (request.tunnel) {
     if (!tls_disabled) {
-      ONDREL_CO_ASSIGN_OR_RETURN(request.config.tls_connector,
-                                 build_tls_connector(request.verification, request.certificates));
+      ONDREL_CO_ASSIGN_OR_RETURN(config->tls_connector, build_tls_connector(request.verification, request.certificates));
     }
-    auto tunnelled = co_await connect_over_tunnel(std::move(request.tunnel), std::move(request.config), limits);
+    // The client wipes the password of its copy once it has signed in.
+    pgwire::ConnectOptions options = *config;
+    auto tunnelled = co_await connect_over_tunnel(std::move(request.tunnel), std::move(options), limits);
     ONDREL_CO_ASSIGN_OR_RETURN(client, std::move(tunnelled));
   } else {
     const Limits resolve_limits{request.deadline, limits.cancel};
@@ -67,10 +77,9 @@ asio::awaitable<Expected<PostgresConnection, AppError>> open_postgres_connection
     if (!addresses) co_return Unexpected(std::move(addresses).error());
     // Built after the lookup, so an unknown host is reported before an unusable certificate.
     if (!tls_disabled) {
-      ONDREL_CO_ASSIGN_OR_RETURN(request.config.tls_connector,
-                                 build_tls_connector(request.verification, request.certificates));
+      ONDREL_CO_ASSIGN_OR_RETURN(config->tls_connector, build_tls_connector(request.verification, request.certificates));
     }
-    auto attempt = postgres_address_attempt(share_client_config(std::move(request.config)));
+    auto attempt = postgres_address_attempt(config);
     const Limits race_limits{request.deadline, limits.cancel};
     auto winner = co_await address_race::race_connect<PostgresClient>(std::move(*addresses), race_limits, attempt);
     ONDREL_CO_ASSIGN_OR_RETURN(client, std::move(winner));
