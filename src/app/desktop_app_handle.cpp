@@ -44,6 +44,10 @@ bool DesktopAppHandle::emit(std::string_view event, const Json& payload) {
   return text && shell_.emit(event, *text).has_value();
 }
 
+bool DesktopAppHandle::emit_text(std::string_view event, std::string_view payload_json) {
+  return shell_.emit(event, payload_json).has_value();
+}
+
 std::shared_ptr<commands::PageChannel> DesktopAppHandle::channel(std::uint32_t) { return nullptr; }
 
 bool DesktopAppHandle::has_window(std::string_view label) {

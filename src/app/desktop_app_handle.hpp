@@ -28,6 +28,7 @@ class DesktopAppHandle final : public commands::AppHandle {
   void event_loop_ended();
 
   bool emit(std::string_view event, const Json& payload) override;
+  bool emit_text(std::string_view event, std::string_view payload_json) override;
   std::shared_ptr<commands::PageChannel> channel(std::uint32_t id) override;
   bool has_window(std::string_view label) override;
   WindowResult window_action(std::string_view label, commands::WindowAction action) override;

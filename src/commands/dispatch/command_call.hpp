@@ -25,6 +25,14 @@ class PageChannel {
  public:
   virtual ~PageChannel() = default;
   virtual void send(const Json& message) = 0;
+  // A message already written as one JSON text (SQL run messages are written straight into text).
+  // False when it could not be delivered; the default reads the text back into a value.
+  virtual bool send_text(std::string message_json) {
+    auto value = json::parse(message_json);
+    if (!value) return false;
+    send(*value);
+    return true;
+  }
 };
 
 // Something done to a window as a whole.
@@ -40,6 +48,11 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Emits a page event to every window; a failure to emit is the caller's to ignore.
   virtual bool emit(std::string_view event, const Json& payload) = 0;
+  // The same with a payload already written as one JSON text; the default reads it back.
+  virtual bool emit_text(std::string_view event, std::string_view payload_json) {
+    auto value = json::parse(payload_json);
+    return value && emit(event, *value);
+  }
   // The channel with this id that the calling page opened (null when the shell has none).
   virtual std::shared_ptr<PageChannel> channel(std::uint32_t id) = 0;
 

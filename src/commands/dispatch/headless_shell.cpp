@@ -25,10 +25,24 @@ class HeadlessShell::Window final : public CallingWindow {
 
 class HeadlessShell::Channel final : public PageChannel {
  public:
+  Channel(const HeadlessShell& shell, std::uint32_t id) : shell(shell), source("__CHANNEL__:" + std::to_string(id)) {}
+
   void send(const Json& message) override {
+    if (shell.listener_ && !shell.heard(source, json::to_compact_text_lossy(message))) return;
     std::lock_guard lock(mutex);
     messages.push_back(message);
   }
+  bool send_text(std::string message_json) override {
+    if (shell.listener_ && !shell.heard(source, message_json)) return true;
+    auto value = json::parse(message_json);
+    if (!value) return false;
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(*value));
+    return true;
+  }
+
+  const HeadlessShell& shell;
+  const std::string source;
   mutable std::mutex mutex;
   std::vector<Json> messages;
 };
@@ -62,7 +76,7 @@ ShellAnswer HeadlessShell::call(std::string_view name, CommandPayload payload) {
 std::uint32_t HeadlessShell::open_channel() {
   std::lock_guard lock(mutex_);
   const auto id = next_channel_++;
-  channels_.emplace(id, std::make_shared<Channel>());
+  channels_.emplace(id, std::make_shared<Channel>(*this, id));
   return id;
 }
 
@@ -83,7 +97,27 @@ std::vector<ShellEvent> HeadlessShell::events() const {
   return events_;
 }
 
+void HeadlessShell::listen(MessageListener listener, bool keep) {
+  listener_ = std::move(listener);
+  keep_messages_ = keep;
+}
+
+bool HeadlessShell::heard(std::string_view source, std::string_view json_text) const {
+  listener_(source, json_text);
+  return keep_messages_;
+}
+
+bool HeadlessShell::emit_text(std::string_view event, std::string_view payload_json) {
+  if (listener_ && !heard(event, payload_json)) return true;
+  auto value = json::parse(payload_json);
+  if (!value) return false;
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::move(*value)});
+  return true;
+}
+
 bool HeadlessShell::emit(std::string_view event, const Json& payload) {
+  if (listener_ && !heard(event, json::to_compact_text_lossy(payload))) return true;
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload});
   return true;

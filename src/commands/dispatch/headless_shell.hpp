@@ -4,6 +4,7 @@
 // channels. Tests drive commands end to end with it; the command-line and agent paths can reuse it.
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -53,6 +54,12 @@ class HeadlessShell final : public AppHandle {
   // Dispatches and waits for the answer.
   ShellAnswer call(std::string_view name, CommandPayload payload);
 
+  // Sees every event (under its name) and every channel message (under "__CHANNEL__:<id>") as one
+  // JSON text when it is sent, on the sending thread. With `keep` false the shell stops collecting
+  // them, so that a long stream does not grow its memory. Set it before the first call.
+  using MessageListener = std::function<void(std::string_view source, std::string_view json_text)>;
+  void listen(MessageListener listener, bool keep);
+
   // A channel id the page side opened; use it as "__CHANNEL__:<id>" in a payload.
   std::uint32_t open_channel();
   std::vector<Json> channel_messages(std::uint32_t id) const;
@@ -66,6 +73,7 @@ class HeadlessShell final : public AppHandle {
   int link_scheme_registrations() const;
 
   bool emit(std::string_view event, const Json& payload) override;
+  bool emit_text(std::string_view event, std::string_view payload_json) override;
   std::shared_ptr<PageChannel> channel(std::uint32_t id) override;
   bool has_window(std::string_view label) override;
   WindowResult window_action(std::string_view label, WindowAction action) override;
@@ -79,7 +87,12 @@ class HeadlessShell final : public AppHandle {
   class Window;
   class Channel;
 
+  // Hands a message to the listener and answers whether the shell keeps it.
+  bool heard(std::string_view source, std::string_view json_text) const;
+
   DispatchView table_;
+  MessageListener listener_;
+  bool keep_messages_ = true;
   StateRegistry states_;
   CommandContext context_;
   std::shared_ptr<CallingWindow> window_;
