@@ -16,15 +16,6 @@ json::Read<PrepareSqlRequest> PrepareSqlRequest::from_json(const Json& value) {
                                               });
 }
 
-Json SqlPlanParameter::to_json() const {
-  Json object = Json::object();
-  object["key"] = key;
-  object["label"] = label;
-  object["typeName"] = type_name ? Json(*type_name) : Json(nullptr);
-  object["numeric"] = numeric;
-  return object;
-}
-
 Json SqlPlanStatementEntry::to_json() const {
   Json object = Json::object();
   object["statementId"] = statement_id;

@@ -1,7 +1,6 @@
 #pragma once
-// The records of a SQL plan as the page and the backend exchange them: the prepare request, the
-// scope and classification words, and the parts of the plan answer that describe one statement and
-// one query parameter.
+// The records of a SQL plan: the prepare request, the scope and classification words, a planned
+// statement as the backend keeps it and as the plan answer describes it to the page.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +10,9 @@
 
 #include "contracts/json.hpp"
 #include "contracts/json_reader.hpp"
+#include <vector>
+
+#include "core/sql_parameters/sql_parameter_types.hpp"
 #include "core/sql_text/statement_records.hpp"
 
 namespace ondrel::sql_plans {
@@ -33,13 +35,15 @@ struct PrepareSqlRequest {
   static json::Read<PrepareSqlRequest> from_json(const Json& value);
 };
 
-// One query parameter of a plan: {"key", "label", "typeName" (text or null), "numeric"}.
-struct SqlPlanParameter {
-  std::string key;
-  std::string label;
-  std::optional<std::string> type_name;
-  bool numeric = false;
-  Json to_json() const;
+// One statement of a prepared plan as the backend keeps it: its text runs; the page never sees it.
+struct SqlPlanStatement {
+  std::string statement_id;  // a fresh version 4 UUID per statement of every preparation
+  std::string sql;
+  std::string reason;
+  std::vector<sql_parameters::SqlParameterReference> parameters;
+  std::uint64_t start_offset = 0;  // UTF-16 code units of the editor text
+  std::uint64_t end_offset = 0;
+  StatementSafety safety = StatementSafety::HighRisk;
 };
 
 // One statement of a plan as the page sees it; the statement text is not part of it.

@@ -9,6 +9,7 @@
 #include "core/data_compare/data_compare_progress.hpp"
 #include "core/postgres_details/detail_pane_records.hpp"
 #include "core/schema_design/diagram_progress.hpp"
+#include "core/sql_parameters/parameter_plan.hpp"
 #include "core/sql_plans/sql_plan_records.hpp"
 #include "support/golden.hpp"
 
@@ -41,8 +42,8 @@ TEST(AnswerRecords, PostgresDetailPanes) {
 TEST(AnswerRecords, SqlPlanParts) {
   using namespace sql_plans;
   Json parts = Json::object();
-  parts["parameter"] = SqlPlanParameter{"customer", ":customer", "int4", true}.to_json();
-  parts["parameterWithoutType"] = SqlPlanParameter{"1", "$1", std::nullopt, false}.to_json();
+  parts["parameter"] = sql_parameters::SqlPlanParameter{"customer", ":customer", "int4", true}.to_json();
+  parts["parameterWithoutType"] = sql_parameters::SqlPlanParameter{"1", "$1", std::nullopt, false}.to_json();
   parts["statementWithoutForecast"] =
       SqlPlanStatementEntry{"3f2b0c1e-9d7a-4e55-8f10-2b6c7d8e9f00", 0, 14, StatementSafety::ReadOnly,
                             "Reads data.", std::nullopt, SqlStatementClass::Dml}
