@@ -5,16 +5,18 @@
 namespace ondrel::store {
 
 Expected<SettingsDocument, AppError> load_settings(ProfileStore& store) {
-  return store.with_connection([](sqlite3* db) -> Expected<SettingsDocument, AppError> {
-    auto statement = Statement::prepare(db, "SELECT payload_json FROM application_settings WHERE id = 1");
-    if (!statement) return Unexpected(profile_store_unavailable());
-    auto row = statement->step();
-    if (!row) return Unexpected(profile_store_unavailable());
-    if (!*row) return SettingsDocument::defaults();
-    auto payload = json::parse(statement->column_text(0));
-    if (!payload) return SettingsDocument::defaults();  // an unreadable row is replaced by the next save
-    return SettingsDocument::from_payload_json(std::move(*payload));
-  });
+  return store.with_connection([](sqlite3* db) { return load_settings_locked(db); });
+}
+
+Expected<SettingsDocument, AppError> load_settings_locked(sqlite3* db) {
+  auto statement = Statement::prepare(db, "SELECT payload_json FROM application_settings WHERE id = 1");
+  if (!statement) return Unexpected(profile_store_unavailable());
+  auto row = statement->step();
+  if (!row) return Unexpected(profile_store_unavailable());
+  if (!*row) return SettingsDocument::defaults();
+  auto payload = json::parse(statement->column_text(0));
+  if (!payload) return SettingsDocument::defaults();  // an unreadable row is replaced by the next save
+  return SettingsDocument::from_payload_json(std::move(*payload));
 }
 
 Expected<SettingsDocument, AppError> save_settings(ProfileStore& store, const SettingsDocument& document) {

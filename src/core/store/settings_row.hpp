@@ -9,6 +9,8 @@ namespace ondrel::store {
 
 // The stored document; a missing row or a payload that is not JSON gives the defaults.
 Expected<SettingsDocument, AppError> load_settings(ProfileStore& store);
+// The same, on the connection of a caller that already holds the store lock.
+Expected<SettingsDocument, AppError> load_settings_locked(sqlite3* db);
 // Writes the document over row 1 and answers it.
 Expected<SettingsDocument, AppError> save_settings(ProfileStore& store, const SettingsDocument& document);
 
