@@ -26,6 +26,7 @@
 #include "commands/lifecycle/exit_steps.hpp"
 #include "commands/window/window_reveal.hpp"
 #include "core/connections/connection_manager.hpp"
+#include "core/sql_transactions/transaction_manager.hpp"
 #include "core/open_requests/open_request_state.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/store/store_bootstrap.hpp"
@@ -146,7 +147,14 @@ int run_desktop_app() {
   });
   if (bootstrap.profiles) states.manage(bootstrap.profiles);
   if (bootstrap.secure_storage) states.manage(bootstrap.secure_storage);
-  states.manage(std::make_shared<connections::ConnectionManager>());
+  auto connections = std::make_shared<connections::ConnectionManager>();
+  auto transactions = std::make_shared<sql_transactions::TransactionManager>();
+  // An editor's transaction record ends with the connection generation it names.
+  connections->add_editor_end_listener([transactions](const std::string& editor_id, const std::string& session_id) {
+    transactions->forget_generation(editor_id, session_id);
+  });
+  states.manage(std::move(connections));
+  states.manage(std::move(transactions));
   states.manage(std::make_shared<commands::LaunchState>(commands::LaunchState{commands::started_in_background(args)}));
   states.manage(std::make_shared<commands::WindowReveal>());
 

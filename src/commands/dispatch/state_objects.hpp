@@ -8,6 +8,9 @@
 namespace ondrel::connections {
 class ConnectionManager;
 }
+namespace ondrel::sql_transactions {
+class TransactionManager;
+}
 namespace ondrel::store {
 class ProfileStoreState;
 class SecureStorageManager;
@@ -28,6 +31,8 @@ template <>
 inline constexpr StateObject kStateObjectOf<store::ProfileStoreState> = StateObject::ProfileStoreState;
 template <>
 inline constexpr StateObject kStateObjectOf<store::SecureStorageManager> = StateObject::SecureStorageManager;
+template <>
+inline constexpr StateObject kStateObjectOf<sql_transactions::TransactionManager> = StateObject::TransactionManager;
 template <>
 inline constexpr StateObject kStateObjectOf<LaunchState> = StateObject::LaunchState;
 template <>

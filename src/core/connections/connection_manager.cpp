@@ -20,12 +20,21 @@ std::vector<std::filesystem::path> comparable_components(const std::filesystem::
 
 }  // namespace
 
-ConnectionManager::ConnectionManager(EngineConnectors connectors)
+ConnectionManager::ConnectionManager(EngineConnectors connectors, sql_jobs::SqlRunEngines run_engines)
     : connectors_(std::move(connectors)),
+      run_engines_(std::move(run_engines)),
       sql_jobs_(std::make_shared<Guarded<std::map<std::string, std::shared_ptr<SqlRunHandle>>>>()),
       open_transactions_(std::make_shared<Guarded<std::map<TransactionKey, SqlTransactionStatus>>>()),
       rolled_back_transactions_(std::make_shared<Guarded<std::set<TransactionKey>>>()) {
   gate_.add_quit_check([this]() { return quit_blockers(); });
+}
+
+void ConnectionManager::add_editor_end_listener(EditorEndListener listener) {
+  editor_end_listeners_.push_back(std::move(listener));
+}
+
+void ConnectionManager::editor_ended(const std::string& editor_id, const std::string& session_id) const {
+  for (const auto& listener : editor_end_listeners_) listener(editor_id, session_id);
 }
 
 bool ConnectionManager::set_sample_database_path(std::filesystem::path path) {
@@ -262,6 +271,7 @@ asio::awaitable<void> ConnectionManager::refresh_profile_sessions(std::string pr
     auto editors = co_await editor_sessions_.lock();
     for (auto it = editors->begin(); it != editors->end();) {
       if (it->second.profile_id() == profile_id) {
+        editor_ended(it->first.editor_id, it->second.session_id());
         to_close.push_back(std::move(it->second));
         it = editors->erase(it);
       } else {

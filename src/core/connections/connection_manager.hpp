@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include "core/profiles/saved_profile.hpp"
 #include "core/runtime/async_guarded.hpp"
 #include "core/runtime/async_mutex.hpp"
+#include "core/sql_jobs/sql_run_engine.hpp"
 
 namespace ondrel::connections {
 
@@ -53,12 +55,22 @@ class ConnectionManager {
  public:
   using InstantClock = std::chrono::steady_clock;
 
-  explicit ConnectionManager(EngineConnectors connectors = {});
+  // Called with (editor id, editor session id) whenever an editor's connection generation ends
+  // (the session was found closed, pruned, or dropped for a change of its profile).
+  using EditorEndListener = std::function<void(const std::string& editor_id, const std::string& session_id)>;
+
+  explicit ConnectionManager(EngineConnectors connectors = {}, sql_jobs::SqlRunEngines run_engines = {});
   ConnectionManager(const ConnectionManager&) = delete;
   ConnectionManager& operator=(const ConnectionManager&) = delete;
 
   ShutdownGate& shutdown_gate() noexcept { return gate_; }
   const ShutdownGate& shutdown_gate() const noexcept { return gate_; }
+
+  // The engine that runs SQL jobs on an editor connection of this engine; none when it cannot.
+  sql_jobs::SqlRunEngine* sql_run_engine(EditorEngine engine) const noexcept { return run_engines_.for_engine(engine); }
+
+  // Registers a listener; call before the event loop starts.
+  void add_editor_end_listener(EditorEndListener listener);
 
   // --- Sample database, last use ---------------------------------------------------------------
   // Set once at start-up; a later call is ignored and answers false.
@@ -116,8 +128,15 @@ class ConnectionManager {
   asio::awaitable<void> register_sql_job(std::string job_id, std::shared_ptr<SqlRunHandle> handle);
   asio::awaitable<std::shared_ptr<SqlRunHandle>> find_sql_job(std::string job_id);
   asio::awaitable<void> remove_sql_job(std::string job_id);
+  // Removes the job's entry only while it still refers to `handle` (a newer job under the same id
+  // is left alone).
+  asio::awaitable<void> remove_sql_job_if(std::string job_id, std::shared_ptr<SqlRunHandle> handle);
   asio::awaitable<void> store_sql_plan(std::string plan_id, SqlPlan plan);
   asio::awaitable<std::optional<SqlPlan>> find_sql_plan(std::string plan_id);
+  // The profile of a stored plan, leaving the plan in place.
+  asio::awaitable<std::optional<std::string>> sql_plan_profile(std::string plan_id);
+  // Removes the plan and answers it: of two callers, only one gets it.
+  asio::awaitable<std::optional<SqlPlan>> take_sql_plan(std::string plan_id);
   // The one rule for the open-transaction table, for transaction control and SQL jobs alike: an
   // editor connection is in it exactly while its last status may hold an open transaction.
   asio::awaitable<void> record_transaction_status(std::string editor_id, std::string session_id,
@@ -152,6 +171,7 @@ class ConnectionManager {
   asio::awaitable<void> drop_editor_open_lock(const EditorKey& key, std::shared_ptr<runtime::AsyncMutex>& lock);
   asio::awaitable<void> drop_plans_of_editors(const std::string& profile_id, const std::set<std::string>& editor_ids);
   asio::awaitable<void> cancel_jobs_on(const std::set<std::string>& session_ids, bool close_batch_windows);
+  void editor_ended(const std::string& editor_id, const std::string& session_id) const;
 
   template <class T>
   using Guarded = runtime::AsyncGuarded<T>;
@@ -159,6 +179,8 @@ class ConnectionManager {
   using Registry = Guarded<std::map<std::string, std::shared_ptr<T>>>;
 
   EngineConnectors connectors_;
+  sql_jobs::SqlRunEngines run_engines_;
+  std::vector<EditorEndListener> editor_end_listeners_;
   ShutdownGate gate_;
 
   std::shared_ptr<Guarded<std::map<std::string, std::shared_ptr<SqlRunHandle>>>> sql_jobs_;

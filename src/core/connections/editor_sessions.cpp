@@ -79,6 +79,7 @@ asio::awaitable<Expected<std::optional<EditorSession>, AppError>> ConnectionMana
       (*lost)[key] = removed->session_id();
     }
     co_await note_rolled_back_transaction(key.editor_id, removed->session_id());
+    editor_ended(key.editor_id, removed->session_id());
   }
   std::set<std::string> editor_ids{key.editor_id};
   co_await drop_plans_of_editors(key.profile_id, editor_ids);

@@ -31,6 +31,7 @@ asio::awaitable<void> ConnectionManager::prune_closed_sessions(std::string profi
       editors->erase(found);
       (*lost)[key] = removed.session_id();
       co_await note_rolled_back_transaction(key.editor_id, removed.session_id());
+      editor_ended(key.editor_id, removed.session_id());
       removed_editors.insert(key.editor_id);
       to_close.push_back(std::move(removed));
     }
@@ -80,6 +81,15 @@ asio::awaitable<void> ConnectionManager::remove_sql_job(std::string job_id) {
   }
 }
 
+asio::awaitable<void> ConnectionManager::remove_sql_job_if(std::string job_id, std::shared_ptr<SqlRunHandle> handle) {
+  std::shared_ptr<SqlRunHandle> removed;
+  auto jobs = co_await sql_jobs_->lock();
+  if (auto found = jobs->find(job_id); found != jobs->end() && found->second == handle) {
+    removed = std::move(found->second);
+    jobs->erase(found);
+  }
+}
+
 asio::awaitable<void> ConnectionManager::store_sql_plan(std::string plan_id, SqlPlan plan) {
   auto plans = co_await sql_plans_.lock();
   plans->insert_or_assign(std::move(plan_id), std::move(plan));
@@ -90,6 +100,23 @@ asio::awaitable<std::optional<SqlPlan>> ConnectionManager::find_sql_plan(std::st
   auto found = plans->find(plan_id);
   if (found == plans->end()) co_return std::nullopt;
   co_return found->second;
+}
+
+asio::awaitable<std::optional<std::string>> ConnectionManager::sql_plan_profile(std::string plan_id) {
+  auto plans = co_await sql_plans_.lock();
+  auto found = plans->find(plan_id);
+  if (found == plans->end()) co_return std::nullopt;
+  co_return found->second.profile_id;
+}
+
+asio::awaitable<std::optional<SqlPlan>> ConnectionManager::take_sql_plan(std::string plan_id) {
+  std::optional<SqlPlan> taken;
+  auto plans = co_await sql_plans_.lock();
+  if (auto found = plans->find(plan_id); found != plans->end()) {
+    taken.emplace(std::move(found->second));
+    plans->erase(found);
+  }
+  co_return taken;
 }
 
 asio::awaitable<void> ConnectionManager::record_transaction_status(std::string editor_id, std::string session_id,
