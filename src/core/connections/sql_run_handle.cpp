@@ -72,6 +72,11 @@ asio::awaitable<bool> SqlRunHandle::acknowledge_batch(std::uint64_t sequence) {
   co_return true;
 }
 
+asio::awaitable<void> SqlRunHandle::forget_batch(std::uint64_t sequence) {
+  auto pending = co_await pending_batches_.lock();
+  pending->erase(sequence);
+}
+
 bool SqlRunHandle::count_row(std::uint64_t limit) noexcept {
   auto counted = rows_counted_.load();
   while (counted < limit) {

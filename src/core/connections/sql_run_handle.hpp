@@ -57,12 +57,32 @@ class SqlRunHandle {
   // acknowledgement of a pending batch gives its permit back to the window.
   asio::awaitable<void> note_batch_sent(std::uint64_t sequence);
   asio::awaitable<bool> acknowledge_batch(std::uint64_t sequence);
+  // A batch whose send failed: it is no longer pending, and no permit comes back for it.
+  asio::awaitable<void> forget_batch(std::uint64_t sequence);
 
   std::uint64_t batch_size() const noexcept { return batch_size_.load(); }
   void set_batch_size(std::uint64_t rows) noexcept { batch_size_.store(rows); }
   // Counts one row while fewer than `limit` are counted; false once the limit is reached.
   bool count_row(std::uint64_t limit) noexcept;
   std::uint64_t rows_counted() const noexcept { return rows_counted_.load(); }
+
+  // The run's settings, fixed by its starter before the handle is shared.
+  // The row limit counted across every statement of the run ("maxRows"); none: no limit.
+  void set_max_rows(std::optional<std::uint64_t> rows) noexcept { max_rows_ = rows; }
+  std::optional<std::uint64_t> max_rows() const noexcept { return max_rows_; }
+  // The saved profile is locked: only read-only SQL may run, and the session must refuse writes.
+  void set_locked(bool locked) noexcept { locked_ = locked; }
+  bool locked() const noexcept { return locked_; }
+  // The editor had no recorded transaction when the run was registered.
+  void set_editor_had_no_transaction(bool none) noexcept { editor_had_no_transaction_ = none; }
+  bool editor_had_no_transaction() const noexcept { return editor_had_no_transaction_; }
+
+  // Set by the executor: some statement stopped delivering rows at the row limit; the server
+  // stopped producing them, so no total is known.
+  void note_row_limit_reached() noexcept { row_limit_reached_.store(true); }
+  bool row_limit_reached() const noexcept { return row_limit_reached_.load(); }
+  void note_row_limit_stopped_on_server() noexcept { row_limit_stopped_on_server_.store(true); }
+  bool row_limit_stopped_on_server() const noexcept { return row_limit_stopped_on_server_.load(); }
 
   // The client-side statement timeout (MySQL, SQL Server and SQLite runs; never PostgreSQL).
   void set_statement_timeout(std::chrono::nanoseconds timeout) noexcept { statement_timeout_ = timeout; }
@@ -88,6 +108,11 @@ class SqlRunHandle {
   std::atomic<std::uint64_t> batch_size_{1000};
   std::atomic<bool> timed_out_{false};
   std::optional<std::pair<std::string, std::string>> transaction_key_;
+  std::optional<std::uint64_t> max_rows_;
+  bool locked_ = false;
+  bool editor_had_no_transaction_ = true;
+  std::atomic<bool> row_limit_reached_{false};
+  std::atomic<bool> row_limit_stopped_on_server_{false};
 };
 
 // Before each statement: arms the deadline at now plus the statement timeout (saturating at the

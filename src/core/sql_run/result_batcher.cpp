@@ -46,6 +46,10 @@ std::optional<SqlQueryBatch> ResultBatcher::flush() {
   return take_batch();
 }
 
+void ResultBatcher::unsent(const SqlQueryBatch& batch) noexcept {
+  if (batch.sequence + 1 == next_sequence_) --next_sequence_;
+}
+
 SqlQueryBatch ResultBatcher::take_batch() {
   SqlQueryBatch batch;
   batch.job_id = job_id_;

@@ -40,6 +40,10 @@ class ResultBatcher {
   // The rows still pending as a batch, or nothing when none are.
   std::optional<SqlQueryBatch> flush();
 
+  // The latest batch could not be sent (the run's window closed first): its number is given back,
+  // so that the end message still follows the last batch sent.
+  void unsent(const SqlQueryBatch& batch) noexcept;
+
   std::uint64_t batches_sent() const noexcept { return next_sequence_ - 1; }
   // The "sequence" of the job's end message: one more than the last batch's.
   std::uint64_t end_sequence() const noexcept { return next_sequence_; }

@@ -42,7 +42,7 @@ TEST_F(EditorSessions, ALostSessionWithNothingOpenIsReplacedAndItsPlansExpire) {
     const auto profile = fake_profile(std::string("lost-") + engine, engine);
     auto first = acquire(profile, "e1");
     ASSERT_TRUE(first.has_value());
-    run([&]() { return manager->store_sql_plan("plan-" + profile.id, SqlPlan{profile.id, "e1", std::nullopt}); });
+    run([&]() { return manager->store_sql_plan("plan-" + profile.id, sql_plan(profile.id, "e1")); });
     connector->backend(first->session_id())->close();
     if (first->engine() != EditorEngine::postgres) {
       // A slot engine's closed connection shows as an empty slot.

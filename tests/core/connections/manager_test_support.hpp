@@ -76,6 +76,14 @@ class ManagerTest : public ::testing::Test {
   std::shared_ptr<ConnectionManager> manager = std::make_shared<ConnectionManager>(fake_connectors(connector));
 };
 
+// A stored plan of the profile's editor, as far as the manager itself reads it.
+inline SqlPlan sql_plan(std::string profile_id, std::string editor_id) {
+  SqlPlan plan;
+  plan.profile_id = std::move(profile_id);
+  plan.editor_id = std::move(editor_id);
+  return plan;
+}
+
 // The error's code name and message, for comparing against a table.
 inline std::pair<std::string, std::string> code_and_message(const AppError& error) {
   return {std::string(error.code_name()), std::string(error.message())};

@@ -108,8 +108,8 @@ TEST_F(SessionRegistry, RefreshEndsEverythingOfTheProfileAndNothingElse) {
   auto e1 = *acquire(profile, "e1");
   auto e2 = *acquire(profile, "e2");
   auto bystander = *acquire(other, "e1");
-  run([&]() { return manager->store_sql_plan("plan", SqlPlan{"pg", "e1", std::nullopt}); });
-  run([&]() { return manager->store_sql_plan("kept", SqlPlan{"other", "e1", std::nullopt}); });
+  run([&]() { return manager->store_sql_plan("plan", sql_plan("pg", "e1")); });
+  run([&]() { return manager->store_sql_plan("kept", sql_plan("other", "e1")); });
   auto job = std::make_shared<SqlRunHandle>(e1.session_id(), e1, 3, RunState::running);
   run([&]() { return manager->register_sql_job("job", job); });
   const auto epoch_before = epoch("pg");
@@ -151,8 +151,8 @@ TEST_F(SessionRegistry, PruneTakesOutOnlyDeadSessions) {
   auto dead = *acquire(profile, "e1");
   auto alive = *acquire(profile, "e2");
   auto elsewhere = *acquire(other, "e1");
-  run([&]() { return manager->store_sql_plan("dead-plan", SqlPlan{"pg", "e1", std::nullopt}); });
-  run([&]() { return manager->store_sql_plan("alive-plan", SqlPlan{"pg", "e2", std::nullopt}); });
+  run([&]() { return manager->store_sql_plan("dead-plan", sql_plan("pg", "e1")); });
+  run([&]() { return manager->store_sql_plan("alive-plan", sql_plan("pg", "e2")); });
   auto dead_job = std::make_shared<SqlRunHandle>(dead.session_id(), dead, 3, RunState::running);
   auto cancelled_job = std::make_shared<SqlRunHandle>(dead.session_id(), dead, 3, RunState::cancel_requested);
   auto alive_job = std::make_shared<SqlRunHandle>(alive.session_id(), alive, 3, RunState::running);
@@ -191,7 +191,7 @@ TEST_F(SessionRegistry, PruneOfADeadSharedSessionCancelsItsJobsAndDeletesNoPlan)
   auto as_editor = EditorSession(shared);
   auto job = std::make_shared<SqlRunHandle>(shared->id(), as_editor, 3, RunState::running);
   run([&]() { return manager->register_sql_job("job", job); });
-  run([&]() { return manager->store_sql_plan("plan", SqlPlan{"pg", "e1", std::nullopt}); });
+  run([&]() { return manager->store_sql_plan("plan", sql_plan("pg", "e1")); });
   connector->backend(shared->id())->close();
   prune("pg");
   EXPECT_FALSE(run([this]() { return manager->has_registered_session(EngineFamily::postgres, "pg"); }));
