@@ -120,21 +120,24 @@ asio::awaitable<void> send_end_message(SqlRunJob& job, SqlRunOutcome outcome, st
 }
 
 asio::awaitable<bool> finish_history(const SqlJobServices& services, query_history::QueryRunFinish finish) {
-  if (services.store == nullptr) co_return false;
-  const store::ProfileStoreState* state = services.store;
-  auto body = [state, finish = std::move(finish)]() -> Expected<bool, AppError> {
-    return state->with_store([&](store::ProfileStore& store) { return query_history::finish_query_run(store, finish); });
-  };
+  auto body = [finish = std::move(finish)](store::ProfileStore& store) { return query_history::finish_query_run(store, finish); };
+  co_return co_await write_history(services.store, std::move(body));
+}
+
+}  // namespace
+
+asio::awaitable<bool> write_history(const store::ProfileStoreState* state,
+                                    std::function<Expected<bool, AppError>(store::ProfileStore&)> write) {
+  if (state == nullptr) co_return false;
+  auto body = [state, write = std::move(write)]() -> Expected<bool, AppError> { return state->with_store(write); };
   try {
     auto saved = co_await runtime::run_store_work(std::move(body));
     co_return saved && *saved;
   } catch (const runtime::BlockingWorkCancelled&) {
-    // The runtime is shutting down: the row stays unconfirmed, as after a crash.
+    // The runtime is shutting down: the row stays as it is, as after a crash.
     co_return false;
   }
 }
-
-}  // namespace
 
 void emit_history_changed(const SqlJobServices& services, const std::string& profile_id, bool saved) {
   if (!services.emit) return;

@@ -11,6 +11,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/expected.hpp"
+#include "contracts/error.hpp"
 #include "contracts/json.hpp"
 #include "core/connections/manager_tables.hpp"
 #include "core/connections/sql_run_handle.hpp"
@@ -23,6 +25,7 @@ namespace ondrel::runtime {
 class Runtime;
 }
 namespace ondrel::store {
+class ProfileStore;
 class ProfileStoreState;
 }
 
@@ -48,6 +51,11 @@ struct SqlJobServices {
   // Emits an application event to the page ("sql-history-changed"); failures are the emitter's.
   std::function<void(std::string_view event, const Json& payload)> emit;
 };
+
+// Runs a history write on the blocking pool; whether it reports a saved row, false on any failure
+// (the store is not usable, the write failed, the runtime is stopping).
+asio::awaitable<bool> write_history(const store::ProfileStoreState* state,
+                                    std::function<Expected<bool, AppError>(store::ProfileStore&)> write);
 
 // {"profileId", "saved"}: the query history of the profile changed (or failed to).
 void emit_history_changed(const SqlJobServices& services, const std::string& profile_id, bool saved);

@@ -36,16 +36,8 @@ asio::awaitable<Expected<profiles::SavedProfile, AppError>> load_profile(const s
 
 // Whether the start's history row was stored; false on any failure.
 asio::awaitable<bool> record_start(const store::ProfileStoreState& state, query_history::QueryRunStart start) {
-  const store::ProfileStoreState* reachable = &state;
-  auto body = [reachable, start = std::move(start)]() -> Expected<bool, AppError> {
-    return reachable->with_store([&](store::ProfileStore& store) { return query_history::record_query_run_start(store, start); });
-  };
-  try {
-    auto stored = co_await runtime::run_store_work(std::move(body));
-    co_return stored && *stored;
-  } catch (const runtime::BlockingWorkCancelled&) {
-    co_return false;
-  }
+  auto body = [start = std::move(start)](store::ProfileStore& store) { return query_history::record_query_run_start(store, start); };
+  co_return co_await write_history(&state, std::move(body));
 }
 
 }  // namespace
