@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test tree (sanitizers on) and the fuzz targets, starts
+# Installs what is missing, builds the test tree (sanitizers on), the optimised program and the fuzz
+# targets, starts
 # throwaway database servers, runs every fuzz target briefly and then every test, stops the servers,
 # and exits non-zero on any failure. ctest's summary is the last thing printed.
 # Env: CI=true makes a missing test server a failure instead of a skip;
@@ -11,6 +12,8 @@ failed=0
 
 "$root/scripts/install-deps.sh" --test || exit 1
 "$root/scripts/build.sh" test || exit 1
+# The optimised program too: the run command builds it, and -O2 warns where the test tree does not.
+"$root/scripts/build.sh" release ondrel || exit 1
 have_fuzzers=0
 if compgen -G "$root/fuzz/*/CMakeLists.txt" >/dev/null; then
   have_fuzzers=1

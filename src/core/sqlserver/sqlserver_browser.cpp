@@ -104,8 +104,11 @@ AppError unavailable(std::string text) { return AppError(ErrorCode::connection_u
 }  // namespace
 
 std::vector<std::uint8_t> browser_instance_request(std::string_view instance) {
-  std::vector<std::uint8_t> out{0x04};
-  out.insert(out.end(), instance.begin(), instance.end());
+  // Built byte by byte: g++ 12 at -O2 misreads an insert after a one-element start as out of bounds.
+  std::vector<std::uint8_t> out;
+  out.reserve(instance.size() + 2);
+  out.push_back(0x04);
+  for (const char c : instance) out.push_back(static_cast<std::uint8_t>(c));
   out.push_back(0x00);
   return out;
 }
