@@ -57,19 +57,24 @@ class PlayedRun {
     using nlohmann::json;
     while (outstanding_.size() < 3 && sent_ < total_) {
       const int count = std::min(batch_, total_ - sent_);
-      json values = json::array();
-      for (int i = 0; i < count; ++i) {
-        values.push_back(json::array({{{"kind", "number"}, {"value", std::to_string(sent_ + i + 1)}}}));
-      }
       ++sequence_;
       outstanding_.insert(sequence_);
-      const json batch = {{"protocolVersion", 2}, {"jobId", job_id_}, {"generation", "gen-1"}, {"statementId", "s1"},
-                          {"resultSetId", "s1:result-1"}, {"sequence", sequence_}, {"rowOffset", sent_},
-                          {"startOffset", 0}, {"endOffset", 41}, {"columns", {"generate_series"}},
-                          {"columnMetadata", {{{"name", "generate_series"}, {"databaseType", "int4"}, {"typeOid", 23},
-                                               {"nullable", nullptr}}}},
-                          {"values", values}};
-      delivered_ = shell_.emit("sql-query-batch", batch.dump()) && delivered_;
+      json head = {{"protocolVersion", 2}, {"jobId", job_id_}, {"generation", "gen-1"}, {"statementId", "s1"},
+                   {"resultSetId", "s1:result-1"}, {"sequence", sequence_}, {"rowOffset", sent_},
+                   {"startOffset", 0}, {"endOffset", 41}, {"columns", {"generate_series"}},
+                   {"columnMetadata", {{{"name", "generate_series"}, {"databaseType", "int4"}, {"typeOid", 23},
+                                        {"nullable", nullptr}}}}};
+      // The rows are written as text, as the backend writes them: building them as JSON values
+      // would make the stand-in, not the page, the cost that the window benchmark measures.
+      std::string batch = head.dump();
+      batch.pop_back();
+      batch += R"(,"values":[)";
+      for (int i = 0; i < count; ++i) {
+        if (i > 0) batch += ',';
+        batch += R"([{"kind":"number","value":")" + std::to_string(sent_ + i + 1) + R"("}])";
+      }
+      batch += "]}";
+      delivered_ = shell_.emit("sql-query-batch", batch).has_value() && delivered_;
       sent_ += count;
     }
     if (sent_ == total_ && outstanding_.empty() && !ended_) {
@@ -81,7 +86,7 @@ class PlayedRun {
       const json end = {{"protocolVersion", 2}, {"jobId", job_id_}, {"generation", "gen-1"}, {"sequence", sequence_ + 1},
                         {"elapsedMs", 9}, {"statements", {statement}}, {"rowLimitReached", false},
                         {"rowLimitStoppedOnServer", false}};
-      delivered_ = shell_.emit("sql-query-complete", end.dump()) && delivered_;
+      delivered_ = shell_.emit("sql-query-complete", end.dump()).has_value() && delivered_;
     }
   }
 
