@@ -5,6 +5,7 @@
 // slot).
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,10 +30,21 @@ class SqliteConnection {
   virtual Expected<void, SqliteFailure> execute_batch(const std::string& sql) = 0;
 };
 
-// A profile's shared SQLite file session.
+// A profile's shared SQLite file session. A verified file session holds no connection, only the
+// canonical path it was verified at and the profile's lock: every operation opens its own
+// connection on the path, so its slot stays empty.
 class SqliteSession : public SlotSession<SqliteConnection> {
  public:
   using SlotSession::SlotSession;
+  SqliteSession(std::string id, std::string profile_id, std::filesystem::path path, bool locked)
+      : SlotSession(std::move(id), std::move(profile_id), nullptr), path_(std::move(path)), locked_(locked) {}
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  bool locked() const noexcept { return locked_; }
+
+ private:
+  std::filesystem::path path_;
+  bool locked_ = false;
 };
 
 // The outcome of the editor's last transaction action, shared with the blocking work that runs it.
