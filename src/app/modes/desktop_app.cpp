@@ -29,6 +29,7 @@
 #include "core/sql_transactions/transaction_manager.hpp"
 #include "core/open_requests/open_request_state.hpp"
 #include "core/runtime/runtime.hpp"
+#include "core/sqlite/sqlite_engine_connector.hpp"
 #include "core/store/store_bootstrap.hpp"
 #include "platform/large_stack_thread.hpp"
 #include "platform/process_arguments.hpp"
@@ -147,7 +148,9 @@ int run_desktop_app() {
   });
   if (bootstrap.profiles) states.manage(bootstrap.profiles);
   if (bootstrap.secure_storage) states.manage(bootstrap.secure_storage);
-  auto connections = std::make_shared<connections::ConnectionManager>();
+  connections::EngineConnectors connectors;
+  connectors.sqlite = std::make_shared<sqlite::SqliteEngineConnector>();
+  auto connections = std::make_shared<connections::ConnectionManager>(std::move(connectors));
   auto transactions = std::make_shared<sql_transactions::TransactionManager>();
   // An editor's transaction record ends with the connection generation it names.
   connections->add_editor_end_listener([transactions](const std::string& editor_id, const std::string& session_id) {
