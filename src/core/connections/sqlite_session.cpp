@@ -18,4 +18,12 @@ SqliteTransactionRecord SqliteEditorSession::record_outcome(SqlTransactionResolu
   return record_;
 }
 
+SqliteTransactionRecord SqliteEditorSession::record_run_notice(std::optional<std::string> notice) {
+  std::lock_guard lock(record_mutex_);
+  if (record_.revision != std::numeric_limits<std::uint64_t>::max()) ++record_.revision;
+  record_.resolution.reset();
+  record_.message = std::move(notice);
+  return record_;
+}
+
 }  // namespace ondrel::connections

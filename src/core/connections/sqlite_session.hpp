@@ -67,6 +67,9 @@ class SqliteEditorSession : public SlotSession<SqliteConnection> {
   // Raises the revision by one (staying at its largest value) and stores the outcome; answers the
   // record as stored.
   SqliteTransactionRecord record_outcome(SqlTransactionResolution resolution, std::string message);
+  // After a run: its notice replaces the last (none clears it), the revision rises by one and no
+  // transaction action is the last outcome any more.
+  SqliteTransactionRecord record_run_notice(std::optional<std::string> notice);
 
  private:
   bool locked_ = false;
