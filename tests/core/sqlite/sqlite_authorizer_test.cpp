@@ -11,6 +11,7 @@
 #include "core/sqlite/sqlite_authorizer_policy.hpp"
 #include "core/sqlite/sqlite_editor_connection.hpp"
 #include "core/sqlite/sqlite_hooks.hpp"
+#include "core/sqlite/sqlite_locked_refusal.hpp"
 #include "core/sqlite/sqlite_test_files.hpp"
 #include "support/temp_folder.hpp"
 
@@ -269,6 +270,34 @@ TEST(SqliteWriteCapturePolicy, FunctionsFollowTheSharedListAndHigherCodesAreRefu
   EXPECT_TRUE(capture.tables().empty());
   capture.set_active(false);
   EXPECT_EQ(sqlite_write_capture_policy({SQLITE_ATTACH, "x"}, nullptr, capture), allow);
+}
+
+TEST_F(EditorConnectionGuard, ALockedRefusalIsCalledLockedOnlyForStatementsThatMerelyWrite) {
+  const auto before = file_bytes(database_);
+  auto editor = open_editor(true);
+  ASSERT_TRUE(editor);
+  struct Case {
+    const char* sql;
+    bool only_writes;
+  };
+  const std::vector<Case> cases = {
+      {"INSERT INTO t(name) VALUES ('x')", true},
+      {"DELETE FROM t;  -- and a comment", true},
+      {"BEGIN", true},
+      {"ATTACH 'other.db' AS o", false},
+      {"PRAGMA journal_mode = DELETE", false},
+      {"SELECT sqlcipher_export('x')", false},
+      {"INSERT INTO t(name) SELECT sqlcipher_export('x')", false},
+      {"INSERT INTO t(name) VALUES ('x'); SELECT 1", false},
+  };
+  for (const auto& c : cases) {
+    // (A refused function is a plain compile error rather than SQLITE_AUTH.)
+    ASSERT_NE(prepare_code(editor.get(), c.sql), SQLITE_OK) << c.sql;
+    EXPECT_EQ(prepares_when_unlocked(editor.get(), c.sql), c.only_writes) << c.sql;
+    // The locked policy is back: the statement is refused again.
+    EXPECT_NE(prepare_code(editor.get(), c.sql), SQLITE_OK) << c.sql;
+  }
+  EXPECT_EQ(file_bytes(database_), before);
 }
 
 }  // namespace
