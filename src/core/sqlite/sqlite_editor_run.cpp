@@ -20,7 +20,8 @@ EditorRunFailure refusal(std::string message, bool cancelled = false) {
 }
 
 // The worker ended without an answer: whatever it left on the connection is unknown, so the
-// connection goes and the editor records the outcome as uncertain.
+// connection goes (closed off the runtime's threads) and the editor records the outcome as
+// uncertain.
 asio::awaitable<void> retire_after_worker_failure(connections::EditorSession session) {
   auto permit = co_await connections::EditorRunPermit::take(session);
   permit.retire();

@@ -1,13 +1,23 @@
 #include "core/sqlite/sqlite_engine_connector.hpp"
 
 #include "base/status_macros.hpp"
+#include "core/runtime/current_runtime.hpp"
 #include "core/runtime/offload.hpp"
+#include "core/runtime/runtime.hpp"
 #include "core/sqlite/sqlite_editor_connection.hpp"
 #include "core/sqlite/sqlite_editor_error.hpp"
 #include "core/sqlite/sqlite_file_open.hpp"
 #include "core/sqlite/sqlite_session_open.hpp"
 
 namespace ondrel::sqlite {
+
+SqliteFileConnection::~SqliteFileConnection() {
+  auto* runtime = runtime::current_runtime();
+  if (runtime == nullptr || !runtime->on_worker_thread() || !connection_) return;
+  // Run or cancelled at shutdown, the job closes the connection all the same.
+  runtime::current_blocking_pool().submit(
+      [connection = std::move(connection_)](const std::string*) mutable { connection.close(); });
+}
 
 bool SqliteFileConnection::autocommit() const noexcept { return sqlite3_get_autocommit(connection_.get()) != 0; }
 

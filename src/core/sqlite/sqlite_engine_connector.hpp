@@ -16,6 +16,11 @@ namespace ondrel::sqlite {
 class SqliteFileConnection final : public connections::SqliteConnection {
  public:
   explicit SqliteFileConnection(store::SqliteConnection connection) : connection_(std::move(connection)) {}
+  // Closing may write (a checkpoint of the write-ahead log), so on a runtime worker thread the
+  // close moves to the blocking pool.
+  ~SqliteFileConnection() override;
+  SqliteFileConnection(const SqliteFileConnection&) = delete;
+  SqliteFileConnection& operator=(const SqliteFileConnection&) = delete;
 
   sqlite3* handle() const noexcept { return connection_.get(); }
   bool autocommit() const noexcept override;

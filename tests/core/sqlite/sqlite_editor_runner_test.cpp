@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,10 @@ class SqliteEditorRun : public ::testing::Test {
 
   std::optional<std::string> notice() const { return session_->sqlite()->transaction_record().message; }
   std::int64_t count_rows() {
-    auto check = store::SqliteConnection::open(path_.string(), SQLITE_OPEN_READONLY);
+    // Read-write: a read-only open cannot start on a log-mode file whose shared memory is gone. A
+    // closing connection may still hold its lock for a moment.
+    auto check = store::SqliteConnection::open(path_.string(), SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(check->get(), 5000);
     return store::query_int(check->get(), "SELECT count(*) FROM t").value_or(-1);
   }
 
@@ -454,6 +458,46 @@ TEST_F(SqliteEditorRun, TheJobRefusesExpiredPlansAndCancelsWhileWaitingForTheCon
   EXPECT_TRUE(cancelled.error().cancelled);
   EXPECT_TRUE(cancelled.error().statements.empty());
   EXPECT_EQ(sink->count(), 0u);
+}
+
+TEST_F(SqliteEditorRun, AWorkerThatDiesRetiresTheConnectionWithAnUncertainOutcome) {
+  class FaultySink : public SqliteResultSink {
+   public:
+    bool send(SqliteResultBatch) override { throw std::runtime_error("the sink broke"); }
+  };
+  auto handle = new_handle();
+  auto failed = run(plan_of({statement("b", "BEGIN"), statement("i", "INSERT INTO t(name) VALUES ('x')"),
+                             statement("s", "SELECT 1")}),
+                    handle, std::make_shared<FaultySink>());
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message, "SQLite worker failed. Reconnect and verify any write outcome.");
+  EXPECT_TRUE(failed.error().statements.empty());
+  const auto record = session_->sqlite()->transaction_record();
+  EXPECT_EQ(record.resolution, connections::SqlTransactionResolution::uncertain);
+  EXPECT_EQ(record.message, "SQLite worker failed. Reconnect and verify any write outcome.");
+  // The open transaction went with the connection.
+  EXPECT_EQ(count_rows(), 25);
+  auto next = run({statement("s", "SELECT 1")});
+  ASSERT_FALSE(next.has_value());
+  EXPECT_EQ(next.error().message, "Editor connection expired. Reconnect before running another query.");
+}
+
+TEST_F(SqliteEditorRun, AConnectionRetiredOnARuntimeThreadIsStillClosed) {
+  {
+    auto db = store::SqliteConnection::open(path_.string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(store::execute_batch(db->get(), "PRAGMA journal_mode=WAL").has_value());
+  }
+  open_editor(false);
+  ASSERT_TRUE(run({statement("i", "INSERT INTO t(name) VALUES ('x')")}).has_value());
+  const auto wal = std::filesystem::path(path_.string() + "-wal");
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  block_on(rt_, [&]() -> asio::awaitable<void> {
+    auto permit = co_await connections::EditorRunPermit::take(*session_);
+    permit.retire();
+  });
+  // The last connection's close checkpoints and removes the log.
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(wal); }));
+  EXPECT_EQ(count_rows(), 26);
 }
 
 }  // namespace
