@@ -1,9 +1,9 @@
 #include <optional>
 
+#include "contracts/engine_names.hpp"
 #include "contracts/error.hpp"
 
 namespace ondrel {
-namespace {
 
 std::optional<std::string_view> engine_display_name(std::string_view engine) noexcept {
   if (engine == "postgresql") return "PostgreSQL";
@@ -14,6 +14,8 @@ std::optional<std::string_view> engine_display_name(std::string_view engine) noe
   if (engine == "duckdb") return "DuckDB";
   return std::nullopt;
 }
+
+namespace {
 
 // The engine's wording around its display name: before + name + after.
 struct EngineWording {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contracts/json.hpp"
@@ -104,7 +105,19 @@ struct ProfileConnectionStatus {
   ProfileConnectionState state = ProfileConnectionState::offline;
   std::optional<std::string> message;  // null when absent
 
+  static ProfileConnectionStatus connected(std::string profile_id) {
+    return {std::move(profile_id), ProfileConnectionState::connected, std::nullopt};
+  }
+  static ProfileConnectionStatus offline(std::string profile_id, std::string message) {
+    return {std::move(profile_id), ProfileConnectionState::offline, std::move(message)};
+  }
+  // The answer of the user's disconnect: offline with "Disconnected".
+  static ProfileConnectionStatus disconnected(std::string profile_id) {
+    return offline(std::move(profile_id), "Disconnected");
+  }
+
   Json to_json() const;
+  friend bool operator==(const ProfileConnectionStatus&, const ProfileConnectionStatus&) = default;
 };
 
 struct ProfileConnectionChange {
@@ -112,6 +125,7 @@ struct ProfileConnectionChange {
   ProfileConnectionReason reason = ProfileConnectionReason::idle;
 
   Json to_json() const;
+  friend bool operator==(const ProfileConnectionChange&, const ProfileConnectionChange&) = default;
 };
 
 struct EnvironmentSummary {

@@ -69,13 +69,13 @@ std::map<std::string, ConnectionManager::InstantClock::time_point> ConnectionMan
 
 namespace {
 
-// The lookup of the registries whose engines mark a session closed: a marked entry is dropped on
-// the way and never answered.
-template <class Session, class Map>
-std::shared_ptr<Session> take_unless_marked_closed(Map& map, const std::string& profile_id) {
+// The lookup of the registries whose engines mark a session closed: a dead entry is dropped on the
+// way and never answered.
+template <class Session, class Map, class IsDead>
+std::shared_ptr<Session> take_unless_dead(Map& map, const std::string& profile_id, IsDead is_dead) {
   auto found = map.find(profile_id);
   if (found == map.end()) return nullptr;
-  if (found->second->marked_closed()) {
+  if (is_dead(*found->second)) {
     map.erase(found);
     return nullptr;
   }
@@ -102,12 +102,16 @@ auto plain_lookup(Map& map, const std::string& profile_id) -> typename Map::mapp
 
 asio::awaitable<std::shared_ptr<SqlServerSession>> ConnectionManager::find_sqlserver_session(std::string profile_id) {
   auto registry = co_await sqlserver_sessions_.lock();
-  co_return take_unless_marked_closed<SqlServerSession>(*registry, profile_id);
+  co_return take_unless_dead<SqlServerSession>(*registry, profile_id,
+                                              [](const SqlServerSession& session) { return session.marked_closed(); });
 }
 
 asio::awaitable<std::shared_ptr<MysqlSession>> ConnectionManager::find_mysql_session(std::string profile_id) {
   auto registry = co_await mysql_sessions_.lock();
-  co_return take_unless_marked_closed<MysqlSession>(*registry, profile_id);
+  // A session whose server went away is purged too, so that opening the profile reconnects
+  // instead of answering "connected" for a connection that cannot work.
+  co_return take_unless_dead<MysqlSession>(*registry, profile_id,
+                                          [](MysqlSession& session) { return session.is_unusable(); });
 }
 
 asio::awaitable<std::shared_ptr<DatabaseSession>> ConnectionManager::find_postgres_session(std::string profile_id) {
@@ -202,7 +206,9 @@ asio::awaitable<Expected<ProfileConnectionStatus, AppError>> ConnectionManager::
     const profiles::SavedProfile& profile) {
   record_use(profile.id);
   const auto family = engine_family_of(profile.engine);
-  if (!family) co_return Unexpected(AppError::of(ErrorCode::connection_invalid_input));
+  // A tag from a newer or damaged store is refused by name: connecting it as some other engine
+  // would send its credentials to a server of the wrong kind.
+  if (!family) co_return Unexpected(unsupported_engine_error(profile.engine));
   if (*family == EngineFamily::duckdb) {
     co_return Unexpected(AppError::with_constant(ErrorCode::connection_invalid_input, kDuckdbUnavailableMessage));
   }
@@ -215,7 +221,7 @@ asio::awaitable<Expected<ProfileConnectionStatus, AppError>> ConnectionManager::
   if (existing) co_return ProfileConnectionStatus::connected(profile.id);
 
   auto* connector = connectors_.for_family(*family);
-  if (connector == nullptr) co_return Unexpected(AppError::of(ErrorCode::sql_unsupported_engine));
+  if (connector == nullptr) co_return Unexpected(engine_not_available_error(profile.engine));
   const auto epoch_before = co_await profile_epoch(profile.id);
   ONDREL_CO_ASSIGN_OR_RETURN(auto opened, co_await connector->open_session(profile));
   // A save, lock or disconnect of the profile while it connected wins: the new connection may

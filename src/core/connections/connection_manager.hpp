@@ -29,10 +29,10 @@
 #include "base/expected.hpp"
 #include "base/status_macros.hpp"
 #include "contracts/error.hpp"
+#include "contracts/profile_records.hpp"
 #include "core/connections/editor_session.hpp"
 #include "core/connections/engine_connector.hpp"
 #include "core/connections/manager_tables.hpp"
-#include "core/connections/profile_connection_status.hpp"
 #include "core/connections/shutdown_gate.hpp"
 #include "core/connections/sql_run_handle.hpp"
 #include "core/connections/sql_transaction.hpp"
@@ -48,6 +48,8 @@ inline constexpr const char* kConnectionLostRunAgainMessage = "The database conn
 inline constexpr const char* kConnectionLostRolledBackMessage =
     "The database connection was lost while a transaction was open, so its uncommitted changes were rolled back. "
     "Run again to reconnect.";
+inline constexpr const char* kConnectionLostReconnectMessage = "The database connection was lost. Reconnect to continue.";
+inline constexpr const char* kConnectionLostMessage = "Connection lost. Reconnect to continue.";
 inline constexpr const char* kDuckdbUnavailableMessage =
     "This version of Ondrel can't open DuckDB, Parquet, CSV or JSON files yet.";
 
@@ -81,6 +83,15 @@ class ConnectionManager {
 
   void record_use(const std::string& profile_id);
   std::map<std::string, InstantClock::time_point> last_use_times() const;
+  // True when the profile has a recorded use at least `idle` before `now`; false without one.
+  bool idle_for(const std::string& profile_id, InstantClock::duration idle, InstantClock::time_point now) const;
+  void forget_use(const std::string& profile_id);
+  // The idle test over the candidates, under one hold of the last-use lock: a busy profile's clock
+  // restarts at `now` and it is not idle; a profile without a recorded use starts its clock at
+  // `now`; the rest are idle once `idle` has passed since their last use. Answers the idle ones.
+  std::vector<std::string> take_idle_profiles(const std::set<std::string>& candidates,
+                                              const std::set<std::string>& busy, InstantClock::duration idle,
+                                              InstantClock::time_point now);
 
   // --- Shared sessions ---------------------------------------------------------------------------
   // A session whose engine marked it closed is dropped from the registry and answered as none.
@@ -89,6 +100,31 @@ class ConnectionManager {
   asio::awaitable<std::shared_ptr<DatabaseSession>> find_postgres_session(std::string profile_id);
   asio::awaitable<std::shared_ptr<SqliteSession>> find_sqlite_session(std::string profile_id);
   asio::awaitable<bool> has_registered_session(EngineFamily family, std::string profile_id);
+  // Whether the profile has a session in the PostgreSQL (closed or not), MySQL and MariaDB, SQLite
+  // or SQL Server registry.
+  asio::awaitable<bool> has_any_registered_session(std::string profile_id);
+  // Whether the registry of `family` still holds, for the profile, the session of `generation`.
+  asio::awaitable<bool> holds_generation(EngineFamily family, std::string profile_id, std::string generation);
+  // The profile's PostgreSQL session for work on it, with its use recorded; connection_unavailable
+  // ("The database connection was lost. Reconnect to continue.") when its connection closed (it is
+  // then dropped from the registry), connection_session_not_found when it has none.
+  asio::awaitable<Expected<std::shared_ptr<DatabaseSession>, AppError>> live_postgres_session(std::string profile_id);
+  // The profiles whose PostgreSQL session has closed, and those whose session is still open.
+  asio::awaitable<std::vector<std::string>> closed_postgres_profiles();
+  // The profiles with a live session: open PostgreSQL ones, and every MySQL, MariaDB, SQLite and
+  // SQL Server one.
+  asio::awaitable<std::set<std::string>> profiles_with_live_sessions();
+  asio::awaitable<bool> postgres_session_closed(std::string profile_id);
+  // Fills the connection state of every profile of the tree from the registries, dropping closed
+  // PostgreSQL sessions on the way (those read "offline", "Connection lost. Reconnect to
+  // continue."). A profile with no session keeps its state as loaded.
+  asio::awaitable<void> refresh_session_liveness(WorkspaceTree& tree);
+
+  // The schemas and tables of the profile's open session (SQLite, then MySQL and MariaDB, then SQL
+  // Server, else PostgreSQL), from the session's cache unless `refresh`. Fails with
+  // connection_session_not_found when the profile has no session or its session was replaced
+  // while it was read; the PostgreSQL lookup's connection_unavailable when the session died.
+  asio::awaitable<Expected<CatalogSchemas, AppError>> load_table_metadata(std::string profile_id, bool refresh);
 
   // Records the use and stores the session under the profile in its engine's registry, replacing
   // and dropping any earlier one (its holders keep a valid record). Cannot fail.
@@ -104,7 +140,8 @@ class ConnectionManager {
   asio::awaitable<ProfileConnectionStatus> disconnect_profile(std::string profile_id);
   // Takes the profile's dead PostgreSQL session and dead editor sessions out, records what the
   // editors lost, drops their plans, asks their jobs to stop and closes the dead connections.
-  asio::awaitable<void> prune_closed_sessions(std::string profile_id);
+  // True when it took out a closed PostgreSQL shared session.
+  asio::awaitable<bool> prune_closed_sessions(std::string profile_id);
 
   // --- Editor sessions ---------------------------------------------------------------------------
   asio::awaitable<std::uint64_t> profile_epoch(std::string profile_id);
@@ -160,6 +197,13 @@ class ConnectionManager {
   // Closes nothing.
   asio::awaitable<Expected<void, AppError>> check_profile_editors_closable(std::string profile_id);
   asio::awaitable<std::set<TransactionKey>> active_transaction_keys();
+
+  // --- Busy profiles -----------------------------------------------------------------------------
+  struct BusyProfiles {
+    std::set<std::string> running;         // an SQL job runs on one of the profile's sessions
+    std::set<std::string> in_transaction;  // an editor of the profile (live or lost) has an open transaction
+  };
+  asio::awaitable<BusyProfiles> busy_profile_ids();
 
  private:
   asio::awaitable<Expected<void, AppError>> quit_blockers();

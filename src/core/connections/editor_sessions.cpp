@@ -176,8 +176,8 @@ asio::awaitable<Expected<EditorSession, AppError>> ConnectionManager::open_edito
   }
   auto* connector = family ? connectors_.for_family(*family) : nullptr;
   if (connector == nullptr) {
-    co_return Unexpected(family ? AppError::of(ErrorCode::sql_unsupported_engine)
-                                : AppError::of(ErrorCode::connection_invalid_input));
+    co_return Unexpected(family ? engine_not_available_error(profile.engine)
+                                : unsupported_engine_error(profile.engine));
   }
   ONDREL_CO_ASSIGN_OR_RETURN(auto opened, co_await connector->open_editor_session(profile));
 

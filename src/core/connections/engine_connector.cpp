@@ -1,5 +1,7 @@
 #include "core/connections/engine_connector.hpp"
 
+#include "base/utf8.hpp"
+#include "contracts/engine_names.hpp"
 #include "platform/random_uuid.hpp"
 
 namespace ondrel::connections {
@@ -22,6 +24,28 @@ EngineConnector* EngineConnectors::for_family(EngineFamily family) const noexcep
     case EngineFamily::duckdb: return nullptr;
   }
   return nullptr;
+}
+
+asio::awaitable<Expected<CatalogSchemas, AppError>> EngineConnector::list_tables(const SessionRef&, Limits) {
+  co_return Unexpected(AppError::of(ErrorCode::sql_unsupported_engine));
+}
+
+AppError unsupported_engine_error(std::string_view engine) {
+  std::string message = "Unsupported database engine \u201c";
+  message.append(utf8::to_valid(engine)).append("\u201d.");
+  return AppError(ErrorCode::connection_invalid_input, std::move(message));
+}
+
+AppError engine_not_available_error(std::string_view engine) {
+  const auto name = engine_display_name(engine);
+  std::string message = "Ondrel cannot open ";
+  if (name) {
+    message.append(*name);
+  } else {
+    message.append(utf8::to_valid(engine));
+  }
+  message.append(" connections in this version yet.");
+  return AppError(ErrorCode::sql_unsupported_engine, std::move(message));
 }
 
 Expected<std::string, AppError> new_session_id() {

@@ -11,7 +11,9 @@
 #include <asio/awaitable.hpp>
 
 #include "base/expected.hpp"
+#include "base/limits.hpp"
 #include "contracts/error.hpp"
+#include "core/connections/catalog_schemas.hpp"
 #include "core/connections/editor_session.hpp"
 #include "core/profiles/saved_profile.hpp"
 
@@ -26,6 +28,10 @@ class EngineConnector {
   // A new dedicated connection for one editor of the profile, with a fresh session id.
   virtual asio::awaitable<Expected<EditorSession, AppError>> open_editor_session(
       const profiles::SavedProfile& profile) = 0;
+  // The schemas and tables of a registered session's database, stamped with its profile and
+  // generation. The manager holds the session's operation lock meanwhile and keeps the answer;
+  // `limits` bounds the listing. An engine that cannot list yet answers sql_unsupported_engine.
+  virtual asio::awaitable<Expected<CatalogSchemas, AppError>> list_tables(const SessionRef& session, Limits limits);
 };
 
 // The engine families the manager keeps registries for.
@@ -42,6 +48,13 @@ struct EngineConnectors {
 
   EngineConnector* for_family(EngineFamily family) const noexcept;
 };
+
+// connection_invalid_input naming a tag that is no engine of this program: "Unsupported database
+// engine “tag”.".
+AppError unsupported_engine_error(std::string_view engine);
+// sql_unsupported_engine for an engine whose connections this build cannot open yet: "Ondrel
+// cannot open MySQL connections in this version yet.".
+AppError engine_not_available_error(std::string_view engine);
 
 // A fresh version 4 UUID for a new session, or connection_unavailable when the secure random
 // source fails.

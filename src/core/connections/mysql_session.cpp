@@ -22,3 +22,14 @@ SqlTransactionStatus read_mysql_editor_status(const MysqlEditorSession& session,
 }
 
 }  // namespace ondrel::connections
+
+namespace ondrel::connections {
+
+bool MysqlSession::is_unusable() {
+  if (marked_closed()) return true;
+  auto held = slot().try_lock();
+  if (!held) return false;
+  return **held == nullptr || (**held)->is_gone();
+}
+
+}  // namespace ondrel::connections

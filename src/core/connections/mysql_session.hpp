@@ -16,6 +16,7 @@
 #include "core/connections/connection_slot.hpp"
 #include "core/connections/sql_transaction.hpp"
 #include "core/connections/statement_failure.hpp"
+#include "core/connections/table_list_cache.hpp"
 #include "core/runtime/async_mutex.hpp"
 
 namespace ondrel::connections {
@@ -36,6 +37,9 @@ class MysqlConnection {
   // message; anything else "The database connection was lost. Reconnect and verify any write
   // outcome before retrying.".
   virtual asio::awaitable<StatementOutcome> execute(std::string sql, Limits limits) = 0;
+  // True once the connection is known to be gone (the server closed it, or a failure left it out
+  // of step). Never waits.
+  virtual bool is_gone() const noexcept = 0;
 };
 
 // A profile's shared MySQL or MariaDB session.
@@ -46,12 +50,17 @@ class MysqlSession : public SlotSession<MysqlConnection> {
 
   bool is_mariadb() const noexcept { return mariadb_; }
   runtime::AsyncMutex& operation_lock() noexcept { return operation_lock_; }
+  TableListCache& table_list() noexcept { return table_list_; }
   // Set by the engine when an operation left the connection unusable; the registry then drops it.
   void mark_closed() noexcept { closed_.store(true); }
   bool marked_closed() const noexcept { return closed_.load(); }
+  // Marked closed, or its connection is known gone or was taken out. A connection busy with a
+  // statement counts as usable: its state can only be learned by waiting. Never waits.
+  bool is_unusable();
 
  private:
   runtime::AsyncMutex operation_lock_;
+  TableListCache table_list_;
   bool mariadb_ = false;
   std::atomic<bool> closed_{false};
 };

@@ -10,11 +10,12 @@ constexpr auto kObserveLimit = std::chrono::seconds(3);
 }
 
 DatabaseSession::DatabaseSession(std::string id, std::string profile_id, std::shared_ptr<PostgresClient> client,
-                                 std::shared_ptr<PostgresTransactionObserver> side_client)
+                                 std::shared_ptr<PostgresTransactionObserver> side_client, PostgresBackend backend)
     : id_(std::move(id)),
       profile_id_(std::move(profile_id)),
       client_(std::move(client)),
-      side_client_(std::move(side_client)) {}
+      side_client_(std::move(side_client)),
+      backend_(std::move(backend)) {}
 
 bool DatabaseSession::is_connection_closed() const noexcept {
   return client_->is_closed() || (side_client_ && side_client_->is_closed());

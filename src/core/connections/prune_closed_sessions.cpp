@@ -6,13 +6,15 @@
 
 namespace ondrel::connections {
 
-asio::awaitable<void> ConnectionManager::prune_closed_sessions(std::string profile_id) {
+asio::awaitable<bool> ConnectionManager::prune_closed_sessions(std::string profile_id) {
   std::vector<EditorSession> to_close;
+  bool shared_session_closed = false;
   {
     auto registry = co_await postgres_sessions_.lock();
     if (auto found = registry->find(profile_id); found != registry->end() && found->second->is_connection_closed()) {
       to_close.emplace_back(std::move(found->second));
       registry->erase(found);
+      shared_session_closed = true;
     }
   }
 
@@ -36,13 +38,14 @@ asio::awaitable<void> ConnectionManager::prune_closed_sessions(std::string profi
       to_close.push_back(std::move(removed));
     }
   }
-  if (to_close.empty()) co_return;
+  if (to_close.empty()) co_return false;
 
   if (!removed_editors.empty()) co_await drop_plans_of_editors(profile_id, removed_editors);
   std::set<std::string> session_ids;
   for (const auto& session : to_close) session_ids.insert(session.session_id());
   co_await cancel_jobs_on(session_ids, true);
   for (const auto& session : to_close) co_await session.close_connection();
+  co_return shared_session_closed;
 }
 
 asio::awaitable<void> ConnectionManager::cancel_jobs_on(const std::set<std::string>& session_ids,

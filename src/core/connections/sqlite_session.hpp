@@ -14,6 +14,8 @@
 #include "base/expected.hpp"
 #include "core/connections/connection_slot.hpp"
 #include "core/connections/sql_transaction.hpp"
+#include "core/connections/table_list_cache.hpp"
+#include "core/runtime/async_mutex.hpp"
 
 namespace ondrel::connections {
 
@@ -41,10 +43,14 @@ class SqliteSession : public SlotSession<SqliteConnection> {
 
   const std::filesystem::path& path() const noexcept { return path_; }
   bool locked() const noexcept { return locked_; }
+  runtime::AsyncMutex& operation_lock() noexcept { return operation_lock_; }
+  TableListCache& table_list() noexcept { return table_list_; }
 
  private:
   std::filesystem::path path_;
   bool locked_ = false;
+  runtime::AsyncMutex operation_lock_;
+  TableListCache table_list_;
 };
 
 // The outcome of the editor's last transaction action, shared with the blocking work that runs it.

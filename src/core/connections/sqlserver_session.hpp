@@ -16,6 +16,7 @@
 #include "core/connections/connection_slot.hpp"
 #include "core/connections/sql_transaction.hpp"
 #include "core/connections/statement_failure.hpp"
+#include "core/connections/table_list_cache.hpp"
 #include "core/runtime/async_mutex.hpp"
 
 namespace ondrel::connections {
@@ -47,12 +48,14 @@ class SqlServerSession : public SlotSession<SqlServerClient> {
       : SlotSession(std::move(id), std::move(profile_id), std::move(client)) {}
 
   runtime::AsyncMutex& operation_lock() noexcept { return operation_lock_; }
+  TableListCache& table_list() noexcept { return table_list_; }
   // Set by the engine when a request ran into its deadline and resynchronising failed.
   void mark_closed() noexcept { closed_.store(true); }
   bool marked_closed() const noexcept { return closed_.load(); }
 
  private:
   runtime::AsyncMutex operation_lock_;
+  TableListCache table_list_;
   std::atomic<bool> closed_{false};
 };
 

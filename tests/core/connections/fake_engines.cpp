@@ -23,6 +23,13 @@ class FakePostgresClient final : public PostgresClient {
   asio::awaitable<StatementOutcome> simple_query(std::string sql, Limits limits) override {
     co_return co_await backend_->run(std::move(sql), std::move(limits));
   }
+  // Rows are not played: a query answers no statement, or the failure as the client would give it.
+  asio::awaitable<pgwire::Result<pgwire::QueryResult>> query(std::string sql, Limits limits) override {
+    auto outcome = co_await backend_->run(std::move(sql), std::move(limits));
+    if (outcome) co_return pgwire::QueryResult{};
+    const bool server = outcome.error().kind == StatementFailure::Kind::database;
+    co_return pgwire::fail(server ? pgwire::ErrorKind::server : pgwire::ErrorKind::io, outcome.error().message);
+  }
 
  private:
   std::shared_ptr<FakeBackend> backend_;
@@ -37,6 +44,9 @@ class FakePostgresObserver final : public PostgresTransactionObserver {
     const auto status = backend_->server_status.load();
     if (status == SqlTransactionStatus::uncertain) co_return std::nullopt;
     co_return status;
+  }
+  asio::awaitable<bool> backend_transaction_idle(Limits) override {
+    co_return !backend_->closed() && backend_->server_status.load() == SqlTransactionStatus::idle;
   }
 
  private:
@@ -57,6 +67,7 @@ class FakeMysqlConnection final : public MysqlConnection {
     if (outcome || outcome.error().answered()) backend_->report_status();
     co_return outcome;
   }
+  bool is_gone() const noexcept override { return backend_->closed(); }
 
  private:
   std::shared_ptr<FakeBackend> backend_;
@@ -208,6 +219,17 @@ asio::awaitable<StatementOutcome> FakeBackend::run(std::string sql, Limits limit
 }
 
 void FakeConnector::release_opens(std::size_t count) { gate_.add_permits(count); }
+
+asio::awaitable<Expected<CatalogSchemas, AppError>> FakeConnector::list_tables(const SessionRef& session, Limits) {
+  const int number = ++listings_;
+  if (listings_held_.load()) {
+    auto permit = co_await listing_gate_.acquire(1);
+    permit->forget();
+  }
+  CatalogSchemas list{session.profile_id(), session.session_id(), std::to_string(number), {}};
+  list.schemas.push_back(CatalogSchema{"main", {CatalogTable{std::to_string(number), CatalogTableKind::table}}});
+  co_return list;
+}
 
 void FakeConnector::fail_next_open(AppError error) {
   std::lock_guard lock(mutex_);

@@ -93,6 +93,13 @@ class FakeConnector : public EngineConnector {
   asio::awaitable<Expected<SessionRef, AppError>> open_session(const profiles::SavedProfile& profile) override;
   asio::awaitable<Expected<EditorSession, AppError>> open_editor_session(const profiles::SavedProfile& profile) override;
 
+  // A list of one schema "main" with one table named after the listing's number (1, 2, ...).
+  asio::awaitable<Expected<CatalogSchemas, AppError>> list_tables(const SessionRef& session, Limits limits) override;
+  int listings_started() const noexcept { return listings_.load(); }
+  // While held, every listing waits until release_listings() lets one through.
+  void hold_listings() { listings_held_.store(true); }
+  void release_listings(std::size_t count) { listing_gate_.add_permits(count); }
+
   // While held, every open waits until release_opens() lets one through.
   void hold_opens() { held_.store(true); }
   void release_opens(std::size_t count);
@@ -108,6 +115,9 @@ class FakeConnector : public EngineConnector {
  private:
   asio::awaitable<Expected<std::shared_ptr<FakeBackend>, AppError>> begin_open();
 
+  std::atomic<int> listings_{0};
+  std::atomic<bool> listings_held_{false};
+  runtime::Semaphore listing_gate_{0};
   std::atomic<bool> held_{false};
   runtime::Semaphore gate_{0};
   std::atomic<int> started_{0};

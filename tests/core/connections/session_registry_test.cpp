@@ -34,7 +34,7 @@ TEST_F(SessionRegistry, ASecondRegistrationReplacesTheFirstWhoseHoldersKeepIt) {
   auto second = run([&]() { return connector->open_session(profile); });
   ASSERT_TRUE(first && second);
   auto status = run([&]() { return manager->register_session("mssql", *first); });
-  EXPECT_EQ(to_json(status).dump(), R"({"profileId":"mssql","state":"connected","message":null})");
+  EXPECT_EQ(status.to_json().dump(), R"({"profileId":"mssql","state":"connected","message":null})");
   auto held = run([this]() { return manager->find_sqlserver_session("mssql"); });
   run([&]() { return manager->register_session("mssql", *second); });
   auto now = run([this]() { return manager->find_sqlserver_session("mssql"); });
@@ -72,19 +72,54 @@ TEST_F(SessionRegistry, OpeningRefusesDuckdbAndUnknownEngines) {
   EXPECT_EQ(code_and_message(duck.error()),
             std::make_pair(std::string("connection_invalid_input"),
                            std::string("This version of Ondrel can't open DuckDB, Parquet, CSV or JSON files yet.")));
-  auto unknown = run([&]() { return manager->open_profile_session(oracle); });
-  ASSERT_FALSE(unknown.has_value());
-  EXPECT_EQ(unknown.error().code(), ErrorCode::connection_invalid_input);
+  // An engine tag this program does not know is refused by name, never connected as another.
+  for (const char* engine : {"oracle", "MySQL", "PostgreSQL", ""}) {
+    const auto profile = fake_profile("o", engine);
+    auto unknown = run([&]() { return manager->open_profile_session(profile); });
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(code_and_message(unknown.error()),
+              std::make_pair(std::string("connection_invalid_input"),
+                             "Unsupported database engine \u201c" + std::string(engine) + "\u201d."));
+  }
   EXPECT_EQ(connector->opens_started(), 0);
+  EXPECT_FALSE(run([this]() { return manager->has_any_registered_session("o"); }));
 }
 
-TEST_F(SessionRegistry, AnEngineWithoutAConnectorCannotConnect) {
+TEST_F(SessionRegistry, AnEngineWithoutAConnectorSaysItIsNotAvailableYet) {
   ConnectionManager bare;
   runtime::Runtime local{runtime::RuntimeOptions{1, {}}};
-  const auto profile = fake_profile("pg", "postgresql");
-  auto answer = runtime::testing::block_on(local, [&]() { return bare.open_profile_session(profile); });
-  ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error().code(), ErrorCode::sql_unsupported_engine);
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql", "Ondrel cannot open PostgreSQL connections in this version yet."},
+      {"mysql", "Ondrel cannot open MySQL connections in this version yet."},
+      {"mariadb", "Ondrel cannot open MariaDB connections in this version yet."},
+      {"sqlserver", "Ondrel cannot open SQL Server connections in this version yet."},
+      {"sqlite", "Ondrel cannot open SQLite connections in this version yet."},
+  };
+  for (const auto& [engine, message] : cases) {
+    const auto profile = fake_profile("p", engine);
+    auto answer = runtime::testing::block_on(local, [&]() { return bare.open_profile_session(profile); });
+    ASSERT_FALSE(answer.has_value()) << engine;
+    EXPECT_EQ(code_and_message(answer.error()), std::make_pair(std::string("sql_unsupported_engine"), std::string(message)));
+    auto editor = runtime::testing::block_on(local, [&]() { return bare.acquire_editor_session(profile, "e", "p", true); });
+    ASSERT_FALSE(editor.has_value()) << engine;
+    EXPECT_EQ(editor.error().message(), message);
+  }
+  EXPECT_FALSE(runtime::testing::block_on(local, [&]() { return bare.has_any_registered_session("p"); }));
+}
+
+TEST_F(SessionRegistry, AMySqlSessionWhoseServerWentAwayIsReopened) {
+  const auto profile = fake_profile("my", "mariadb");
+  ASSERT_TRUE(run([&]() { return manager->open_profile_session(profile); }).has_value());
+  auto first = run([this]() { return manager->find_mysql_session("my"); });
+  ASSERT_TRUE(run([&]() { return manager->open_profile_session(profile); }).has_value());
+  EXPECT_EQ(connector->opens_started(), 1);
+  connector->backend(first->id())->close();
+  ASSERT_TRUE(run([&]() { return manager->open_profile_session(profile); }).has_value());
+  EXPECT_EQ(connector->opens_started(), 2);
+  auto second = run([this]() { return manager->find_mysql_session("my"); });
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->id(), first->id());
+  EXPECT_TRUE(second->is_mariadb());
 }
 
 TEST_F(SessionRegistry, AChangeOfTheProfileWhileItConnectsWinsOverTheConnection) {
@@ -115,7 +150,7 @@ TEST_F(SessionRegistry, RefreshEndsEverythingOfTheProfileAndNothingElse) {
   const auto epoch_before = epoch("pg");
 
   auto status = run([this]() { return manager->disconnect_profile("pg"); });
-  EXPECT_EQ(to_json(status).dump(), R"({"profileId":"pg","state":"offline","message":"Disconnected"})");
+  EXPECT_EQ(status.to_json().dump(), R"({"profileId":"pg","state":"offline","message":"Disconnected"})");
   EXPECT_EQ(epoch("pg"), epoch_before + 1);
   EXPECT_TRUE(e1.is_closed());
   EXPECT_TRUE(e2.is_closed());
