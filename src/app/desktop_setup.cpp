@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/app_config.hpp"
+#include "app/connection_monitor_start.hpp"
 #include "app/main_window_tracking.hpp"
 #include "app/native_menu.hpp"
 #include "app/window_backdrop.hpp"
@@ -92,6 +93,9 @@ Expected<void, std::string> setup_app(DesktopSetup setup) {
       if (thread->valid()) thread->wait();
     });
   }
+
+  // The connection monitor runs for the life of the process; its profile loads wait for the store.
+  start_connection_monitor(context, states);
 
   // 12 and 14. Links the process was started with, and its own arguments with the working folder.
   std::error_code error;

@@ -8,6 +8,7 @@
 #include "commands/connections/local_server_commands.hpp"
 #include "commands/connections/sqlserver_account_commands.hpp"
 #include "commands/connections/ssh_host_key_commands.hpp"
+#include "commands/connections/table_list_commands.hpp"
 #include "commands/dispatch/command_binding.hpp"
 
 namespace ondrel::commands {
@@ -17,6 +18,7 @@ inline constexpr std::array kConnectionCommandBindings{
     async_binding<kProbeLocalDatabaseServersParameters, probe_local_database_servers_command>(
         "probe_local_database_servers"),
     sync_binding<kSqlServerWindowsAccountParameters, sqlserver_windows_account_command>("sqlserver_windows_account"),
+    async_binding<kListPostgresTablesParameters, list_postgres_tables_command>("list_postgres_tables"),
 };
 
 }  // namespace ondrel::commands
