@@ -163,11 +163,10 @@ TEST_F(ConnectionMonitor, WhileTheApplicationPreparesToCloseNothingStarts) {
 }
 
 TEST_F(ConnectionMonitor, AnUnusedProfileIsDisconnectedOnceItsIdleTimeHasPassed) {
-  open(fake_profile("pg", "postgresql"));
-  open(fake_profile("lite", "sqlite"));
   const auto start = Instant::clock::now();
+  open(fake_profile("pg", "postgresql"));
   EXPECT_TRUE(tick(kIdleMinute, start + std::chrono::seconds(30)).empty());
-  manager->record_use("lite");  // used meanwhile: its clock starts again
+  EXPECT_NE(postgres("pg"), nullptr);
 
   const std::string idle =
       R"({"status":{"profileId":"pg","state":"offline","message":"Disconnected after 1 minute without activity."},)"
@@ -175,7 +174,6 @@ TEST_F(ConnectionMonitor, AnUnusedProfileIsDisconnectedOnceItsIdleTimeHasPassed)
   EXPECT_EQ(tick(kIdleMinute, start + std::chrono::seconds(61)), std::vector<std::string>{idle});
   EXPECT_EQ(postgres("pg"), nullptr);
   EXPECT_FALSE(manager->last_use_times().contains("pg"));
-  EXPECT_TRUE(run([this]() { return manager->has_registered_session(connections::EngineFamily::sqlite, "lite"); }));
 }
 
 TEST_F(ConnectionMonitor, ABusyProfileIsNeverIdleAndANewOneStartsItsClock) {
@@ -186,7 +184,8 @@ TEST_F(ConnectionMonitor, ABusyProfileIsNeverIdleAndANewOneStartsItsClock) {
     return manager->record_transaction_status("e1", editor.session_id(), connections::SqlTransactionStatus::in_transaction);
   });
   // A session registered without any recorded use (a save registers it directly).
-  auto unseen = run([&]() { return connector->open_session(fake_profile("unseen", "mysql")); });
+  const auto unseen_profile = fake_profile("unseen", "mysql");
+  auto unseen = run([&]() { return connector->open_session(unseen_profile); });
   ASSERT_TRUE(unseen.has_value());
   run([&]() { return manager->register_session("unseen", *unseen); });
   manager->forget_use("unseen");

@@ -77,7 +77,8 @@ TEST_F(TableMetadata, AListOfASessionReplacedWhileItWasReadIsNoAnswer) {
 TEST_F(TableMetadata, AnEngineThatCannotListSaysSo) {
   ConnectionManager bare;
   runtime::Runtime local{runtime::RuntimeOptions{1, {}}};
-  auto session = run([&]() { return connector->open_session(fake_profile("x", "sqlserver")); });
+  const auto profile = fake_profile("x", "sqlserver");
+  auto session = run([&]() { return connector->open_session(profile); });
   ASSERT_TRUE(session.has_value());
   runtime::testing::block_on(local, [&]() { return bare.register_session("x", *session); });
   auto answer = runtime::testing::block_on(local, [&]() { return bare.load_table_metadata("x", false); });

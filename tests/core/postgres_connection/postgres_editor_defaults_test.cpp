@@ -71,7 +71,8 @@ TEST(PostgresEditorDefaults, TheSearchPathPutsTheDefaultFirstAndQuotesEveryNameB
 using PostgresEditorDefaultsOnASession = connections::testing::ManagerTest;
 
 TEST_F(PostgresEditorDefaultsOnASession, ARefusedSetFailsWithTheServersMessageAndIsSentAgainNextTime) {
-  auto opened = run([&]() { return connector->open_session(connections::testing::fake_profile("pg", "postgresql")); });
+  const auto profile = connections::testing::fake_profile("pg", "postgresql");
+  auto opened = run([&]() { return connector->open_session(profile); });
   ASSERT_TRUE(opened.has_value());
   auto session = std::get<std::shared_ptr<connections::DatabaseSession>>(opened->payload());
   auto backend = connector->backend(session->id());

@@ -22,13 +22,13 @@ TEST_F(RealPostgresSession, ServerOpensReusesAndReopensAfterTheBackendIsTerminat
   ASSERT_NE(first, nullptr);
   ASSERT_GT(first->backend().pid, 0);
   auto answer = run([&]() { return first->client().query("SELECT 40 + 2", ondrel::testing::ten_seconds()); });
-  EXPECT_EQ(first_cell(answer), "42");
+  EXPECT_EQ(first_cell_of(answer), "42");
 
   ASSERT_TRUE(run([&]() { return manager->open_profile_session(profile); }).has_value());
   EXPECT_EQ(shared_session("pg-real")->id(), first->id());
 
   auto killed = admin_query(pg, "SELECT pg_catalog.pg_terminate_backend(" + std::to_string(first->backend().pid) + ")");
-  ASSERT_EQ(first_cell(killed), "t");
+  ASSERT_EQ(first_cell_of(killed), "t");
   // Nobody sends anything on the session: its idle watch learns of the end by itself.
   ASSERT_TRUE(eventually([&] { return first->is_connection_closed(); }));
 
@@ -39,7 +39,7 @@ TEST_F(RealPostgresSession, ServerOpensReusesAndReopensAfterTheBackendIsTerminat
   EXPECT_NE(second->backend().pid, first->backend().pid);
   EXPECT_FALSE(second->is_connection_closed());
   answer = run([&]() { return second->client().query("SELECT 'again'", ondrel::testing::ten_seconds()); });
-  EXPECT_EQ(first_cell(answer), "again");
+  EXPECT_EQ(first_cell_of(answer), "again");
 
   // The old session's record stays safe to use: it answers a connection failure, never a hang.
   auto stale = run([&]() { return first->client().simple_query("SELECT 1", ondrel::testing::ten_seconds()); });
@@ -66,7 +66,7 @@ TEST_F(RealPostgresSession, ServerSessionOfALockedProfileDefaultsToReadOnlyTrans
     auto shown = run([&]() {
       return session->client().query("SHOW default_transaction_read_only", ondrel::testing::ten_seconds());
     });
-    EXPECT_EQ(first_cell(shown), c.setting) << c.id;
+    EXPECT_EQ(first_cell_of(shown), c.setting) << c.id;
   }
 }
 
@@ -127,7 +127,7 @@ TEST_F(RealPostgresSession, ServerRefreshWhileAQueryRunsEndsTheQueryAndTheNextUs
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(again->session_id(), editor->session_id());
   auto answer = run([&]() { return again->postgres()->client().query("SELECT 1", ondrel::testing::ten_seconds()); });
-  EXPECT_EQ(first_cell(answer), "1");
+  EXPECT_EQ(first_cell_of(answer), "1");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace ondrel::postgres_connection::testing {
 using ondrel::testing::PostgresServer;
 
 // The single text of the first cell of a query's first statement; none for no row or NULL.
-inline std::optional<std::string> first_cell(const pgwire::Result<pgwire::QueryResult>& result) {
+inline std::optional<std::string> first_cell_of(const pgwire::Result<pgwire::QueryResult>& result) {
   if (!result || result->statements.empty()) return std::nullopt;
   const auto& rows = result->statements.front().rows;
   if (rows.empty() || rows.column_count() == 0) return std::nullopt;

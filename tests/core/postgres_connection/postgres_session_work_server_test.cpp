@@ -99,7 +99,7 @@ TEST_F(RealPostgresSessionWork, ServerEditorDefaultsAreSentOnlyWhenChangedOrStal
   ASSERT_TRUE(run([&]() { return manager->open_profile_session(profile); }).has_value());
   auto session = shared_session("pg-defaults");
   auto show = [&](const char* setting) {
-    return first_cell(run([&]() {
+    return first_cell_of(run([&]() {
       return session->client().query(std::string("SHOW ") + setting, ondrel::testing::ten_seconds());
     }));
   };
