@@ -14,6 +14,15 @@
 
 namespace ondrel::postgres_connection {
 
+PostgresSessionConnection session_connection_of(PostgresConnection connection) {
+  PostgresSessionConnection session;
+  session.backend.pid = connection.backend_pid;
+  session.backend.start = std::move(connection.backend_start);
+  session.backend.cancel = std::move(connection.cancel);
+  session.client = std::move(connection.client);
+  return session;
+}
+
 PostgresConnector::PostgresConnector(asio::any_io_executor executor, PostgresConnectFunction connect)
     : executor_(std::move(executor)), connect_(std::move(connect)) {}
 

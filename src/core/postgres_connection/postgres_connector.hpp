@@ -13,6 +13,7 @@
 #include "contracts/error.hpp"
 #include "core/connections/engine_connector.hpp"
 #include "core/connections/postgres_session.hpp"
+#include "core/postgres_connection/open_postgres_connection.hpp"
 #include "core/profiles/saved_profile.hpp"
 #include "pgwire/connection.hpp"
 
@@ -23,6 +24,10 @@ struct PostgresSessionConnection {
   std::unique_ptr<pgwire::Connection> client;
   connections::PostgresBackend backend;
 };
+
+// What a session keeps of a connection that open_postgres_connection made: the client and who
+// its backend is (process id, start time, cancel key).
+PostgresSessionConnection session_connection_of(PostgresConnection connection);
 
 // Connects the profile's settings (secret, tunnel, sign-in token, address race, read-only default
 // when asked). The connection's I/O must run on the executor the call runs on.

@@ -31,33 +31,30 @@ inline std::optional<std::string> first_cell_of(const pgwire::Result<pgwire::Que
   return std::string(*cell);
 }
 
-// Connects straight to the test server over verified TLS whatever the profile says, with the
-// read-only default when asked, and reads who the backend is.
+// Connects the profile's host, port, database and sign-in to the test server with verified TLS
+// through the engine's own connect (address race, read-only default, session facts).
 inline PostgresConnectFunction direct_test_connect(PostgresServer pg) {
-  return [pg](const profiles::SavedProfile&,
+  return [pg](const profiles::SavedProfile& profile,
               bool read_only) -> asio::awaitable<Expected<PostgresSessionConnection, AppError>> {
-    auto executor = co_await asio::this_coro::executor;
-    auto connection = co_await ondrel::testing::open_test_postgres(pg, executor);
-    if (!connection) co_return Unexpected(AppError::of(ErrorCode::connection_unavailable));
-    if (read_only) {
-      Limits limits = ondrel::testing::ten_seconds();
-      auto set = co_await connection->simple_query("SET default_transaction_read_only = on", std::move(limits));
-      if (!set) co_return Unexpected(AppError::of(ErrorCode::sql_execution_failed));
-    }
+    PostgresOpenRequest request;
+    request.config.host = profile.host;
+    request.config.port = profile.port;
+    request.config.user = profile.username;
+    request.config.database = profile.database;
+    request.config.application_name = "Ondrel";
+    request.config.password = profile.password;
+    request.config.tls = pgwire::TlsNegotiation::require;
+    request.config.connect_timeout = std::chrono::seconds(5);
+    request.verification = pgwire::TlsVerify::full;
+    auto material = connection_security::load_client_certificate_bundle(profile.security, true);
+    if (!material) co_return Unexpected(std::move(material).error());
+    request.certificates = std::move(*material);
+    request.deadline = Deadline::after(std::chrono::seconds(10));
+    request.read_only = read_only;
     Limits limits = ondrel::testing::ten_seconds();
-    auto facts = co_await connection->simple_query(
-        "SELECT pid, backend_start::text FROM pg_catalog.pg_stat_activity WHERE pid = pg_catalog.pg_backend_pid()",
-        std::move(limits));
-    if (!facts || facts->statements.empty() || facts->statements.front().rows.size() != 1) {
-      co_return Unexpected(AppError::of(ErrorCode::connection_unavailable));
-    }
-    const auto& row = facts->statements.front().rows;
-    PostgresSessionConnection opened;
-    opened.backend.pid = std::stoi(std::string(*row.cell(0, 0)));
-    opened.backend.start = std::string(*row.cell(0, 1));
-    opened.backend.cancel = connection->cancel_target();
-    opened.client = std::move(connection);
-    co_return opened;
+    auto opened = co_await open_postgres_connection(std::move(request), std::move(limits));
+    if (!opened) co_return Unexpected(std::move(opened).error());
+    co_return session_connection_of(std::move(*opened));
   };
 }
 
