@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test tree (sanitizers on), the optimised program and the fuzz
-# targets, starts
-# throwaway database servers, runs every fuzz target briefly and then every test, stops the servers,
-# and exits non-zero on any failure. ctest's summary is the last thing printed.
+# targets, starts throwaway database servers, runs every fuzz target briefly and then every test,
+# stops the servers, and exits non-zero on any failure. ctest's summary is the last thing printed.
 # Env: CI=true makes a missing test server a failure instead of a skip;
 #      ONDREL_FUZZ_SECONDS (default 15) is each fuzz target's time; CTEST_ARGS adds ctest options.
 set -uo pipefail
