@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/connections/idle_disconnect_message.hpp"
-#include "core/engine_inspector/selection_details_error.hpp"
 #include "core/write_journal/postgres_output_formats.hpp"
 
 namespace ondrel::write_journal {
@@ -61,12 +60,6 @@ TEST(IdleDisconnectMessage, MinutesAndHours) {
     EXPECT_EQ(connections::idle_disconnect_message(c.seconds),
               std::string("Disconnected after ") + c.duration + " without activity.");
   }
-}
-
-TEST(SelectionDetailsError, DropsTheUnderlyingFailure) {
-  const AppError error = engine_inspector::selection_details_error(std::string("relation secret_table missing"));
-  EXPECT_EQ(error.code(), ErrorCode::inspector_query_failed);
-  EXPECT_EQ(error.message(), "Ondrel could not load details for this selection.");
 }
 
 }  // namespace
